@@ -1,0 +1,180 @@
+#include "mime/EncodingChooser.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cstdint>
+
+#include "io/Exception.h"
+
+namespace ornavel::pgp::mime {
+
+namespace {
+
+constexpr size_t kBlock = 8192;
+// RFC 2822 2.1.1 / RFC 2045 2.8: lines of at most 998 octets.
+constexpr uint64_t kMaxLine = 998;
+
+constexpr std::array<bool, 256> makeAsciiTable() {
+  std::array<bool, 256> table{};
+  for (size_t c = 0x20; c < 0x7F; ++c) table[c] = true;
+  table['\r'] = table['\n'] = table['\t'] = true;
+  return table;
+}
+
+constexpr std::array<bool, 256> kAscii = makeAsciiTable();
+
+// What one pass over the content found, so far.
+struct Scan {
+  uint64_t ascii = 0;
+  uint64_t nonAscii = 0;
+  uint64_t lineLength = 0;
+  bool longLine = false;
+  bool nul = false;
+  bool failed = false;
+};
+
+// Reads until the end, a read failure, or `done(scan)` holds after a byte.
+template <typename Done>
+Scan scanContent(io::InputStream& content, Done done) {
+  Scan scan;
+  uint8_t buffer[kBlock];
+  try {
+    for (;;) {
+      const size_t got = content.read(buffer, sizeof buffer);
+      if (got == 0) return scan;
+      for (size_t i = 0; i < got; ++i) {
+        const uint8_t c = buffer[i];
+        if (c == '\r' || c == '\n') {
+          scan.lineLength = 0;
+        } else if (++scan.lineLength > kMaxLine) {
+          scan.longLine = true;
+        }
+        if (kAscii[c]) {
+          ++scan.ascii;
+        } else {
+          ++scan.nonAscii;
+          if (c == 0) scan.nul = true;
+        }
+        if (done(scan)) return scan;
+      }
+    }
+  } catch (const io::OutOfMemoryError&) {
+    throw;
+  } catch (const io::Exception&) {
+    scan.failed = true;
+  }
+  return scan;
+}
+
+bool isCharsetNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         c == '-' || c == '+' || c == '.' || c == ':' || c == '_';
+}
+
+bool isValidCharsetName(std::string_view name) {
+  if (name.empty() || name[0] == '-' || name[0] == '+' || name[0] == '.' || name[0] == ':' ||
+      name[0] == '_') {
+    return false;
+  }
+  for (char c : name) {
+    if (!isCharsetNameChar(c)) return false;
+  }
+  return true;
+}
+
+std::string upperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return upper;
+}
+
+// Unicode forms of two or four bytes a character, under the names mail software gives them;
+// known here so that the answer does not hang on which converters the system has installed.
+constexpr std::string_view kWideCharsets[] = {
+    "UTF-16",        "UTF-16BE",       "UTF-16LE",        "UTF16",
+    "UTF16BE",       "UTF16LE",        "UTF_16",          "UTF_16BE",
+    "UTF_16LE",      "UTF-32",         "UTF-32BE",        "UTF-32LE",
+    "UTF32",         "UTF32BE",        "UTF32LE",         "UTF_32",
+    "UTF_32BE",      "UTF_32LE",       "UCS-2",           "UCS-2BE",
+    "UCS-2LE",       "UCS2",           "UCS-4",           "UCS-4BE",
+    "UCS-4LE",       "UCS4",           "ISO-10646-UCS-2", "ISO-10646-UCS-4",
+    "CSUNICODE",     "CSUCS4",         "UNICODE",         "UNICODEBIG",
+    "UNICODELITTLE", "UNICODEBIGUNMARKED", "UNICODELITTLEUNMARKED", "X-UTF-16LE-BOM",
+    "X-UTF-32BE-BOM", "X-UTF-32LE-BOM"};
+
+// Asks the system's converters how the character set writes CR LF; nullopt when it has none.
+std::optional<bool> crlfDiffersByConverter(const std::string& name) {
+  iconv_t converter = iconv_open(name.c_str(), "US-ASCII");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  char input[] = "\r\n";
+  char output[32];
+  char* in = input;
+  size_t inLeft = 2;
+  char* out = output;
+  size_t outLeft = sizeof output;
+  bool differs = iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) ||
+                 iconv(converter, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1);
+  iconv_close(converter);
+  const size_t written = sizeof output - outLeft;
+  if (!differs) differs = written != 2 || output[0] != '\r' || output[1] != '\n';
+  return differs;
+}
+
+}  // namespace
+
+bool crlfIsNotAsciiIn(std::string_view charset) {
+  if (!isValidCharsetName(charset)) return true;
+  const std::string upper = upperAscii(charset);
+  for (std::string_view wide : kWideCharsets) {
+    if (upper == wide) return true;
+  }
+  return crlfDiffersByConverter(upper).value_or(false);
+}
+
+std::string transferEncodingWhenUnreadable(bool isNamed) { return isNamed ? "base64" : "7bit"; }
+
+std::string chooseTransferEncoding(io::InputStream& content, bool isText, bool isNamed,
+                                   const std::optional<std::string>& charset) {
+  Scan scan;
+  if (isText) {
+    const bool quotedPrintableAllowed = !(isNamed && charset && crlfIsNotAsciiIn(*charset));
+    if (quotedPrintableAllowed) {
+      // The ratio of ASCII to other bytes needs every byte.
+      scan = scanContent(content, [](const Scan&) { return false; });
+    } else {
+      // Anything but 7bit is base64 now, which the first sign of either settles.
+      scan = scanContent(content, [](const Scan& s) { return s.nonAscii > 0 || s.longLine; });
+    }
+    if (scan.failed && scan.ascii == 0 && scan.nonAscii == 0) {
+      return transferEncodingWhenUnreadable(isNamed);
+    }
+    if (scan.nonAscii == 0) {
+      if (!scan.longLine) return "7bit";
+      return quotedPrintableAllowed ? "quoted-printable" : "base64";
+    }
+    if (scan.ascii > scan.nonAscii && quotedPrintableAllowed) return "quoted-printable";
+    return "base64";
+  }
+  if (isNamed) {
+    scan = scanContent(content, [](const Scan& s) { return s.nonAscii > 0; });
+  } else {
+    scan = scanContent(content, [](const Scan& s) { return s.nonAscii > 0 || s.longLine; });
+  }
+  if (scan.failed && scan.ascii == 0 && scan.nonAscii == 0) {
+    return transferEncodingWhenUnreadable(isNamed);
+  }
+  if (scan.nonAscii > 0) return "base64";
+  if (scan.longLine) return isNamed ? "quoted-printable" : "base64";
+  return "7bit";
+}
+
+std::string chooseMessageEncoding(io::InputStream& content) {
+  const Scan scan = scanContent(content, [](const Scan& s) { return s.longLine || s.nul; });
+  if (scan.longLine || scan.nul) return "binary";
+  return scan.nonAscii > 0 ? "8bit" : "7bit";
+}
+
+}  // namespace ornavel::pgp::mime

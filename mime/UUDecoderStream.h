@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/InputStream.h"
+
+namespace ornavel::pgp::mime {
+
+// Decodes uuencoded data as it is read: lines are skipped up to the "begin mode name" line, then
+// each line carries its decoded length in its first character, up to a line of length zero
+// and the "end" line. A missing begin or end line, or a line shorter than its length says,
+// fails with io::IOException.
+class UUDecoderStream final : public io::InputStream {
+ public:
+  explicit UUDecoderStream(std::unique_ptr<io::InputStream> source);
+
+  size_t read(uint8_t* buffer, size_t length) override;
+
+ private:
+  enum class State { kPrefix, kBody, kAfterZero, kDone };
+
+  bool decodeBlock();
+  void endLine();
+  void decodeLine();
+
+  std::unique_ptr<io::InputStream> m_source;
+  std::vector<uint8_t> m_in;
+  std::vector<uint8_t> m_out;
+  size_t m_outPosition = 0;
+  std::string m_line;        // the first kLineKept characters of the line under way
+  size_t m_lineLength = 0;   // its full length
+  bool m_afterCR = false;    // a CR ended the last line; an LF right after belongs to it
+  State m_state = State::kPrefix;
+};
+
+}  // namespace ornavel::pgp::mime
