@@ -27,7 +27,7 @@ class Base64DecoderStream final : public io::InputStream {
   std::vector<uint8_t> m_out;
   size_t m_outPosition = 0;
   size_t m_outLimit = 0;
-  uint32_t m_bits = 0;  // the sextets of the quantum under way
+  uint32_t m_bits = 0;   // the sextets of the quantum under way
   unsigned m_count = 0;  // how many of them
   bool m_ended = false;
 };

@@ -68,8 +68,8 @@ Scan scanContent(io::InputStream& content, Done done) {
 }
 
 bool isCharsetNameChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '+' || c == '.' || c == ':' || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '+' || c == '.' || c == ':' || c == '_';
 }
 
 bool isValidCharsetName(std::string_view name) {
@@ -91,19 +91,22 @@ std::string upperAscii(std::string_view text) {
   return upper;
 }
 
-// Unicode forms of two or four bytes a character, under the names mail software gives them;
-// known here so that the answer does not hang on which converters the system has installed.
-constexpr std::string_view kWideCharsets[] = {
-    "UTF-16",        "UTF-16BE",       "UTF-16LE",        "UTF16",
-    "UTF16BE",       "UTF16LE",        "UTF_16",          "UTF_16BE",
-    "UTF_16LE",      "UTF-32",         "UTF-32BE",        "UTF-32LE",
-    "UTF32",         "UTF32BE",        "UTF32LE",         "UTF_32",
-    "UTF_32BE",      "UTF_32LE",       "UCS-2",           "UCS-2BE",
-    "UCS-2LE",       "UCS2",           "UCS-4",           "UCS-4BE",
-    "UCS-4LE",       "UCS4",           "ISO-10646-UCS-2", "ISO-10646-UCS-4",
-    "CSUNICODE",     "CSUCS4",         "UNICODE",         "UNICODEBIG",
-    "UNICODELITTLE", "UNICODEBIGUNMARKED", "UNICODELITTLEUNMARKED", "X-UTF-16LE-BOM",
-    "X-UTF-32BE-BOM", "X-UTF-32LE-BOM"};
+// Unicode forms of two or four bytes a character, under the names mail software gives them
+// (written without "-" and "_"); known here so that the answer does not hang on which
+// converters the system has installed.
+constexpr std::string_view kWideCharsets =
+    " UTF16 UTF16BE UTF16LE UTF32 UTF32BE UTF32LE UCS2 UCS2BE UCS2LE UCS4 UCS4BE UCS4LE"
+    " ISO10646UCS2 ISO10646UCS4 CSUNICODE CSUCS4 UNICODE UNICODEBIG UNICODELITTLE"
+    " UNICODEBIGUNMARKED UNICODELITTLEUNMARKED XUTF16LEBOM XUTF32BEBOM XUTF32LEBOM ";
+
+bool isWideCharset(const std::string& upper) {
+  std::string key = " ";
+  for (char c : upper) {
+    if (c != '-' && c != '_') key += c;
+  }
+  key += ' ';
+  return key.size() > 2 && kWideCharsets.find(key) != std::string_view::npos;
+}
 
 // Asks the system's converters how the character set writes CR LF; nullopt when it has none.
 std::optional<bool> crlfDiffersByConverter(const std::string& name) {
@@ -128,13 +131,13 @@ std::optional<bool> crlfDiffersByConverter(const std::string& name) {
 bool crlfIsNotAsciiIn(std::string_view charset) {
   if (!isValidCharsetName(charset)) return true;
   const std::string upper = upperAscii(charset);
-  for (std::string_view wide : kWideCharsets) {
-    if (upper == wide) return true;
-  }
+  if (isWideCharset(upper)) return true;
   return crlfDiffersByConverter(upper).value_or(false);
 }
 
-std::string transferEncodingWhenUnreadable(bool isNamed) { return isNamed ? "base64" : "7bit"; }
+std::string transferEncodingWhenUnreadable(bool isNamed) {
+  return isNamed ? "base64" : "7bit";
+}
 
 std::string chooseTransferEncoding(io::InputStream& content, bool isText, bool isNamed,
                                    const std::optional<std::string>& charset) {

@@ -11,7 +11,9 @@ namespace ornavel::pgp::mime {
 
 namespace {
 
-inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+inline char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 // ASCII letter case only: never locale-dependent.
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {

@@ -23,7 +23,9 @@ constexpr std::array<int8_t, 256> makeHexTable() {
 
 constexpr std::array<int8_t, 256> kHex = makeHexTable();
 
-inline bool isBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+inline bool isBlank(uint8_t c) {
+  return c == ' ' || c == '\t';
+}
 
 }  // namespace
 

@@ -31,7 +31,7 @@ class QuotedPrintableEncoderStream final : public io::OutputStream {
   io::OutputStream& m_out;
   std::vector<uint8_t> m_buffer;
   size_t m_used = 0;
-  size_t m_column = 0;      // content characters on the current line
+  size_t m_column = 0;       // content characters on the current line
   bool m_heldBlank = false;  // a blank whose form depends on what follows
   bool m_afterCR = false;    // the last byte was a CR, so an LF now completes its line break
 };

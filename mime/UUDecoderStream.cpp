@@ -14,7 +14,9 @@ constexpr size_t kBlock = 8192;
 // so only this much of any line is kept.
 constexpr size_t kLineKept = 128;
 
-inline unsigned sextet(char c) { return static_cast<unsigned>(c - ' ') & 0x3F; }
+inline unsigned sextet(char c) {
+  return static_cast<unsigned>(c - ' ') & 0x3F;
+}
 
 }  // namespace
 
@@ -35,6 +37,7 @@ size_t UUDecoderStream::read(uint8_t* buffer, size_t length) {
 }
 
 bool UUDecoderStream::decodeBlock() {
+  if (m_state == State::kFailed) throw io::IOException(m_failure);
   if (m_state == State::kDone) return false;
   m_out.clear();
   m_outPosition = 0;
@@ -43,17 +46,20 @@ bool UUDecoderStream::decodeBlock() {
     if (m_lineLength > 0) endLine();
     switch (m_state) {
       case State::kPrefix:
-        throw io::IOException("UUDecoder: Missing begin");
+        fail("UUDecoder: Missing begin");
+        break;
       case State::kBody:
-        throw io::IOException("UUDecoder: Missing end at EOF");
+        fail("UUDecoder: Missing end at EOF");
+        break;
       case State::kAfterZero:
-        throw io::IOException("UUDecoder: Missing End after count 0 line");
+        fail("UUDecoder: Missing End after count 0 line");
+        break;
       case State::kDone:
+      case State::kFailed:
         break;
     }
-    return true;
   }
-  for (size_t i = 0; i < got && m_state != State::kDone; ++i) {
+  for (size_t i = 0; i < got && m_state != State::kDone && m_state != State::kFailed; ++i) {
     const uint8_t c = m_in[i];
     if (c == '\n' && m_afterCR) {
       m_afterCR = false;
@@ -68,7 +74,14 @@ bool UUDecoderStream::decodeBlock() {
       ++m_lineLength;
     }
   }
+  // The lines decoded before a failure are delivered first.
+  if (m_state == State::kFailed && m_out.empty()) throw io::IOException(m_failure);
   return true;
+}
+
+void UUDecoderStream::fail(const char* message) {
+  m_state = State::kFailed;
+  m_failure = message;
 }
 
 void UUDecoderStream::endLine() {
@@ -88,10 +101,14 @@ void UUDecoderStream::endLine() {
       }
       break;
     case State::kAfterZero:
-      if (!isEnd) throw io::IOException("UUDecoder: Missing End after count 0 line");
-      m_state = State::kDone;
+      if (isEnd) {
+        m_state = State::kDone;
+      } else {
+        fail("UUDecoder: Missing End after count 0 line");
+      }
       break;
     case State::kDone:
+    case State::kFailed:
       break;
   }
   m_line.clear();
@@ -99,14 +116,14 @@ void UUDecoderStream::endLine() {
 }
 
 void UUDecoderStream::decodeLine() {
-  if (static_cast<uint8_t>(m_line[0]) < ' ') throw io::IOException("UUDecoder: Buffer format error");
+  if (static_cast<uint8_t>(m_line[0]) < ' ') return fail("UUDecoder: Buffer format error");
   const unsigned count = sextet(m_line[0]);
   if (count == 0) {
     m_state = State::kAfterZero;
     return;
   }
   const size_t need = (count * 8 + 5) / 6;
-  if (m_lineLength < need + 1) throw io::IOException("UUDecoder: Short buffer error");
+  if (m_lineLength < need + 1) return fail("UUDecoder: Short buffer error");
   // Four characters give three bytes; a short last group gives what count still asks for.
   const char* p = m_line.data() + 1;
   unsigned produced = 0;

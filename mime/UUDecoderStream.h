@@ -20,20 +20,22 @@ class UUDecoderStream final : public io::InputStream {
   size_t read(uint8_t* buffer, size_t length) override;
 
  private:
-  enum class State { kPrefix, kBody, kAfterZero, kDone };
+  enum class State { kPrefix, kBody, kAfterZero, kDone, kFailed };
 
   bool decodeBlock();
   void endLine();
   void decodeLine();
+  void fail(const char* message);
 
   std::unique_ptr<io::InputStream> m_source;
   std::vector<uint8_t> m_in;
   std::vector<uint8_t> m_out;
   size_t m_outPosition = 0;
-  std::string m_line;        // the first kLineKept characters of the line under way
-  size_t m_lineLength = 0;   // its full length
-  bool m_afterCR = false;    // a CR ended the last line; an LF right after belongs to it
+  std::string m_line;       // the first kLineKept characters of the line under way
+  size_t m_lineLength = 0;  // its full length
+  bool m_afterCR = false;   // a CR ended the last line; an LF right after belongs to it
   State m_state = State::kPrefix;
+  const char* m_failure = nullptr;  // raised once the bytes decoded before it are read
 };
 
 }  // namespace ornavel::pgp::mime
