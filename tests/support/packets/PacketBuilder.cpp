@@ -584,6 +584,10 @@ Bytes secretKeyPacket(const openpgp::PGPSecretKey& key) {
   return packet(key.isSubkey ? 7 : 5, body, Header::kOld);
 }
 
+Bytes publicKeyPacket(const openpgp::PGPSecretKey& key) {
+  return packet(key.isSubkey ? 14 : 6, publicBody(key), Header::kOld);
+}
+
 Bytes userID(const std::string& id) { return packet(13, toBytes(id), Header::kOld); }
 
 // ---- Armour and mail

@@ -149,6 +149,8 @@ openpgp::PGPSecretKey elGamalSecretKey(const ElGamalKey& key, const Protection& 
 void setKeyID(openpgp::PGPSecretKey& key);
 // The packet (tag 5, or 7 for a subkey) for a secret key.
 Bytes secretKeyPacket(const openpgp::PGPSecretKey& key);
+// The public key packet (tag 6, or 14 for a subkey) of a secret key.
+Bytes publicKeyPacket(const openpgp::PGPSecretKey& key);
 // A user ID packet (tag 13).
 Bytes userID(const std::string& id);
 
