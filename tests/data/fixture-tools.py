@@ -11,6 +11,10 @@
   cut FILE OUT                        FILE cut in the middle of its first secret subkey packet
   flip FILE OFFSET OUT                FILE with the byte at OFFSET (negative: from the end)
                                       inverted
+  prepend-marker FILE N OUT           FILE after N marker packets (RFC 4880 5.8)
+  pkesk-algorithm FILE ALGO OUT       FILE with the public-key algorithm of its first packet,
+                                      a session key packet, set to ALGO
+  swap-first-two FILE OUT             FILE with its first two packets in the other order
   armour FILE TYPE                    ASCII armour (RFC 4880 6.2) of FILE on standard output
   eml FILE ID SUBJECT OUT             FILE (binary OpenPGP message) wrapped as a PGP/MIME
                                       multipart/encrypted message (RFC 3156 section 4)
@@ -140,6 +144,27 @@ def cmd_flip(path, offset, out):
     open(out, "wb").write(bytes(data))
 
 
+def cmd_prepend_marker(path, count, out):
+    marker = bytes([0x80 | (10 << 2), 3]) + b"PGP"
+    open(out, "wb").write(marker * int(count) + open(path, "rb").read())
+
+
+def cmd_pkesk_algorithm(path, algo, out):
+    data = bytearray(open(path, "rb").read())
+    off, tag, hl, bl = next(packets(data))
+    assert tag == 1 and data[off + hl] == 3, "not a version 3 session key packet"
+    data[off + hl + 9] = int(algo)  # version, 8-octet key ID, algorithm
+    open(out, "wb").write(bytes(data))
+
+
+def cmd_swap_first_two(path, out):
+    data = open(path, "rb").read()
+    it = packets(data)
+    a, b = next(it), next(it)
+    first, second = data[a[0]:b[0]], data[b[0]:b[0] + b[2] + b[3]]
+    open(out, "wb").write(second + first + data[b[0] + b[2] + b[3]:])
+
+
 def crc24(data):
     # RFC 4880 6.1
     crc = 0xB704CE
@@ -204,6 +229,9 @@ COMMANDS = {
     "stub-subkeys": (cmd_stub_subkeys, 2),
     "cut": (cmd_cut, 2),
     "flip": (cmd_flip, 3),
+    "prepend-marker": (cmd_prepend_marker, 3),
+    "pkesk-algorithm": (cmd_pkesk_algorithm, 3),
+    "swap-first-two": (cmd_swap_first_two, 2),
     "armour": (cmd_armour, 2),
     "eml": (cmd_eml, 4),
 }

@@ -26,11 +26,15 @@ what=${1:-all}
 work=$(mktemp -d)
 homes=()
 cleanup() {
+  local status=$?
+  if [ $status -ne 0 ]; then
+    echo "$0: failed (status $status); gpg's messages:" >&2
+    cat "$work"/gpg*.log >&2 2>/dev/null || true
+  fi
   for h in "${homes[@]}"; do gpgconf --homedir "$h" --kill gpg-agent 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'echo "failed; gpg logs:" >&2; cat "$work"/gpg*.log >&2 2>/dev/null' ERR
 
 newhome() { # newhome NAME: a fresh private homedir in $h
   h="$work/$1"
@@ -38,22 +42,22 @@ newhome() { # newhome NAME: a fresh private homedir in $h
   homes+=("$h")
 }
 
-# GnuPG 1.4 with quick (insecure) randomness: test keys only.
-g1() { local home=$1; shift; gpg1 --homedir "$home" --batch --no-tty --quick-random "$@"; }
+# GnuPG 1.4 (keys made with quick, insecure randomness: test keys only).
+g1() { local home=$1; shift; gpg1 --homedir "$home" --batch --no-tty "$@"; }
 # GnuPG 2.2 with the pass phrase from the command line and a fixed clock.
 g2() {
   local home=$1 pass=$2; shift 2
   gpg --homedir "$home" --batch --no-tty --pinentry-mode loopback --passphrase "$pass" \
     --trust-model always --faked-system-time 20250102T000000! "$@" 2>>"$work/gpg2.log"
 }
-fpr() { gpg --homedir "$1" --with-colons --list-keys 2>/dev/null | awk -F: '/^fpr/ { print $10; exit }'; }
+fpr() { local home=$1; shift; gpg --homedir "$home" --with-colons --list-keys "$@" 2>/dev/null | awk -F: '/^fpr/ { print $10; exit }'; }
 subid() { gpg --homedir "$1" --with-colons --list-keys 2>/dev/null | awk -F: -v n="${2:-1}" '/^sub/ && ++i == n { print $5 }'; }
 
 gen1() { # gen1 NAME PARAMETERS...: one gpg1 key in its own homedir; its secring.gpg is the ring
   local name=$1; shift
   local h; newhome "gen-$name"
   printf '%s\n' "$@" "Creation-Date: 20250101T000000" "Expire-Date: 0" "%commit" > "$h/params"
-  g1 "$h" --s2k-cipher-algo CAST5 --s2k-digest-algo SHA1 --s2k-mode 3 --gen-key "$h/params" 2>>"$work/gpg1.log"
+  g1 "$h" --quick-random --s2k-cipher-algo CAST5 --s2k-digest-algo SHA1 --s2k-mode 3 --gen-key "$h/params" 2>>"$work/gpg1.log"
   cp "$h/secring.gpg" "keys/$name.gpg"
   g1 "$h" --export > "keys/$name.pub"
 }
@@ -126,7 +130,7 @@ make_keys() {
   cat keys/sign-only.gpg keys/rsa-protected.gpg keys/stub.gpg keys/dsa-elg.gpg keys/rsa.gpg \
     > keys/many.gpg
   cat keys/rsa.pub keys/rsa-protected.pub keys/dsa-elg.pub keys/sign-only.pub keys/stub.pub \
-    keys/rsa-protected-aes.pub keys/rsa-second.pub keys/unsupported.pub > keys/all.pub
+    keys/rsa-protected-aes.pub keys/unsupported.pub > keys/all.pub
 
   describe_keys > keys/README.md
 }
@@ -166,13 +170,153 @@ EOT
 - `stub-all.gpg`: stub.gpg with its subkey turned into a GnuPG stub as well (S2K type 101).
 - `empty.gpg`: no bytes.
 - `many.gpg`: sign-only, rsa-protected, stub, dsa-elg, rsa, in this order.
-- `all.pub`: every public key above.
+- `all.pub`: every public key above but rsa-second.pub (whose primary key is rsa's).
 EOT
 }
 
 # ---------------------------------------------------------------------------------------------
+# Plaintexts. Each is what gpg encrypts (from standard input, so the literal packet has no file
+# name) and, where gpg decrypts it, what it reports back (messages/NAME.plain).
+make_plaintexts() {
+  local p=$work/plain
+  mkdir -p "$p"
+  printf 'Content-Type: text/plain\n\nHello Bob,\n\nthis is the secret text of a test message. It has a few short lines,\nall of them plain ASCII, and it ends with a line break.\n\nAlice\n' > "$p/text"
+  printf 'Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\nGr\xc3\xbc\xc3\x9fe aus K\xc3\xb6ln, caf\xc3\xa9 cr\xc3\xa8me.\nSecond line = end.\n' > "$p/utf8"
+  printf 'Content-Type: multipart/mixed; boundary="inner-b"\n\nPreamble.\n--inner-b\nContent-Type: text/plain; charset=us-ascii\n\nFirst part.\n--inner-b\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\nContent-Disposition: attachment; filename="data.bin"\n\nAAECAwQFBgcICQoLDA0ODw==\n--inner-b--\n' > "$p/multipart"
+  printf 'Hello Bob,\n\nthis plaintext is not a MIME entity: its first line becomes a header.\n' > "$p/nonmime"
+  : > "$p/empty"
+  printf 'Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n%s\n' \
+    "$(head -c 58 /dev/zero | tr '\0' 'A' | base64 -w0)" > "$p/base64"
+  printf 'Content-Type: text/plain; charset=us-ascii\n\nSigned text.\nSecond line.\n' > "$p/signed"
+  { printf 'Content-Type: text/plain\n\n'
+    for i in $(seq 1 1100); do printf 'Line %04d of a long plaintext, well over 65536 bytes in all: 0123456789\n' "$i"; done
+  } > "$p/large"
+}
+
+dec() { # dec FILE OPTIONS...: what gpg 2.2 decrypts from FILE with every secret key; stderr in $work/err
+  local file=$1; shift
+  gpg --homedir "$d2" --batch --no-tty --pinentry-mode loopback --passphrase secret \
+    --faked-system-time 20250102T000000! "$@" --decrypt "$file" 2>"$work/err"
+}
+
+enc() { # enc NAME GPG-VERSION PLAINTEXT ARGS...: messages/NAME.gpg from plaintext by gpg1 or gpg2
+  local name=$1 version=$2 plain=$3; shift 3
+  if [ "$version" = 1 ]; then
+    g1 "$e1" --always-trust --passphrase secret "$@" < "$work/plain/$plain" > "messages/$name.gpg" 2>>"$work/gpg1.log"
+  else
+    g2 "$e2" secret "$@" < "$work/plain/$plain" > "messages/$name.gpg"
+  fi
+  "${tools[@]}" eml "messages/$name.gpg" "$name" "Test message $name" "messages/$name.eml"
+  # What gpg reports: the plaintext, or its complaint when it refuses the message.
+  # (A message whose signature gpg rejects keeps its plaintext beside the complaint.)
+  if ! dec "messages/$name.gpg" --ignore-mdc-error > "messages/$name.plain"; then
+    [ -s "messages/$name.plain" ] || rm -f "messages/$name.plain"
+    grep -v -e '^gpg: WARNING: running with faked' "$work/err" > "messages/$name.gpgerr" || true
+  fi
+  printf '%s\t%s\n' "$name" "$*" >> messages/INDEX
+}
+
 make_messages() {
-  echo "messages: not yet" >&2
+  rm -rf messages && mkdir messages
+  make_plaintexts
+  newhome enc1; e1=$h
+  newhome enc2; e2=$h
+  newhome dec2; d2=$h
+  # gpg1 reads no EdDSA key: that import fails in part.
+  g1 "$e1" --import keys/all.pub 2>>"$work/gpg1.log" || true
+  g1 "$e1" --import keys/rsa.gpg keys/dsa-elg.gpg keys/sign-only.gpg 2>>"$work/gpg1.log"
+  g2 "$e2" '' --import keys/all.pub keys/rsa.gpg keys/dsa-elg.gpg keys/sign-only.gpg
+  local k
+  for k in rsa rsa-protected rsa-protected-aes dsa-elg sign-only stub-full rsa-second; do
+    g2 "$d2" secret --import "keys/$k.gpg"
+  done
+  : > messages/INDEX
+
+  local rsa=rsa@example.invalid elg=dsa-elg@example.invalid stub=stub@example.invalid
+  local stubprim; stubprim=$(fpr "$e2" "$stub")
+  local stubsub; stubsub=$(gpg --homedir "$e2" --with-colons --list-keys "$stub" | awk -F: '/^sub/ { print $5; exit }')
+
+  # Every cipher, integrity protected (tag 18), no compression, RSA subkey.
+  local c
+  for c in 3DES CAST5 BLOWFISH AES AES192 AES256 TWOFISH; do
+    enc "cipher-${c,,}" 2 text -e -r $rsa --cipher-algo $c --compress-algo none
+  done
+  # Every cipher without integrity protection (tag 9), GnuPG 1.4.
+  for c in 3DES CAST5 BLOWFISH AES AES192 AES256 TWOFISH; do
+    enc "nomdc-${c,,}" 1 text -e -r $rsa --cipher-algo $c --disable-mdc --compress-algo none
+  done
+  enc gpg1-mdc-cast5 1 text -e -r $rsa --cipher-algo CAST5 --force-mdc
+  # Every compression.
+  for c in none zip zlib bzip2; do
+    enc "compress-$c" 2 text -e -r $rsa --cipher-algo AES --compress-algo $c
+  done
+  # ElGamal recipients, a primary key as recipient, hidden and several recipients.
+  enc elgamal 1 text -e -r $elg --cipher-algo CAST5
+  enc elgamal-gpg2 2 text -e -r $elg --cipher-algo AES256
+  enc stub-primary 2 text -e -r "$stubprim!"
+  enc stub-subkey 2 text -e -r "$stubsub!"
+  enc hidden-rsa 2 text -e -R $rsa
+  enc hidden-elgamal 1 text -e --throw-keyids -r $elg
+  enc hidden-rsa-protected 2 text -e -R rsa-protected@example.invalid
+  enc two-recipients 2 text -e -r $elg -r $rsa
+  enc ecdh-and-rsa 2 text -e -r ed25519@example.invalid -r $rsa
+  enc ecdh-only 2 text -e -r ed25519@example.invalid
+  enc protected-and-rsa 2 text -e -r rsa-protected@example.invalid -r $rsa
+  enc rsa-and-protected 2 text -e -r $rsa -r rsa-protected@example.invalid
+  enc hidden-and-named 2 text -e -R $elg -r $rsa
+  local e2main=$e2
+  newhome enc-second; e2=$h
+  g2 "$e2" '' --import keys/rsa-second.pub
+  enc second-subkey 2 text -e -r rsa-second@example.invalid
+  e2=$e2main
+  # Protected keys (pass phrase "secret").
+  enc protected-cast5 2 text -e -r rsa-protected@example.invalid
+  enc protected-aes 2 text -e -r rsa-aes@example.invalid
+  # Password entries beside a public-key entry.
+  enc password-and-rsa 1 text --symmetric --encrypt -r $rsa --cipher-algo AES
+  enc password-and-rsa-gpg2 2 text -c -e -r $rsa
+  enc password-only 2 text -c
+  enc password-and-hidden 2 text -c -e -R $rsa
+  # Signed and encrypted, one-pass form.
+  for c in SHA1 SHA256 SHA512; do
+    enc "signed-${c,,}" 2 signed -s -e -u $rsa -r $rsa --digest-algo $c
+  done
+  enc signed-md5 1 signed -s -e -u $rsa -r $rsa --digest-algo MD5
+  enc signed-ripemd160 2 signed -s -e -u $elg -r $rsa --digest-algo RIPEMD160
+  enc signed-two-same 2 signed -s -e -u $rsa -u sign-only@example.invalid -r $rsa --digest-algo SHA256
+  enc signed-two-different 1 signed -s -e -u $rsa -u $elg -r $rsa --personal-digest-preferences SHA256
+  enc signed-textmode 1 signed -s -e -t -u $rsa -r $rsa --digest-algo SHA256
+  # Plaintexts of other shapes.
+  enc utf8 2 utf8 -e -r $rsa
+  enc multipart 2 multipart -e -r $rsa
+  enc nonmime 2 nonmime -e -r $rsa
+  enc empty 2 empty -e -r $rsa
+  enc base64 2 base64 -e -r $rsa
+  enc textmode 1 text -e -t -r $rsa
+  enc large-zlib 2 large -e -r $rsa --compress-algo zlib
+  enc large-none 2 large -e -r $rsa --compress-algo none
+  # One byte of the literal body altered, well before the modification detection code.
+  "${tools[@]}" flip messages/compress-none.gpg -80 messages/altered-mdc.gpg
+  "${tools[@]}" eml messages/altered-mdc.gpg altered-mdc "Test message altered-mdc" messages/altered-mdc.eml
+  dec messages/altered-mdc.gpg > /dev/null && exit 1
+  grep -v -e '^gpg: WARNING: running with faked' "$work/err" > messages/altered-mdc.gpgerr || true
+  printf 'altered-mdc\tcompress-none.gpg with its 80th byte from the end inverted\n' >> messages/INDEX
+  # Marker packets (RFC 4880 5.8) in front of the data, and a session key packet relabelled DSA.
+  "${tools[@]}" prepend-marker messages/compress-zlib.gpg 1 messages/marker-one.gpg
+  "${tools[@]}" prepend-marker messages/compress-zlib.gpg 2 messages/marker-two.gpg
+  "${tools[@]}" pkesk-algorithm messages/compress-zlib.gpg 17 messages/pkesk-dsa.gpg
+  "${tools[@]}" swap-first-two messages/password-and-rsa.gpg messages/password-first.gpg
+  for c in marker-one marker-two pkesk-dsa password-first; do
+    "${tools[@]}" eml "messages/$c.gpg" "$c" "Test message $c" "messages/$c.eml"
+    printf '%s\tchanged by fixture-tools.py (see make-fixtures.sh)\n' "$c" >> messages/INDEX
+  done
+
+  # Packet listing of every message, for reading.
+  for c in messages/*.gpg; do
+    printf '== %s\n' "${c#messages/}"
+    gpg --homedir "$d2" --batch --pinentry-mode loopback --passphrase secret --list-packets "$c" 2>&1 |
+      grep -E '^(:|#|gpg: (encrypted|public key|AES|CAST|.*encrypted data))' | grep -v 'gpg: encrypted with' || true
+  done > messages/PACKETS
 }
 
 case $what in
