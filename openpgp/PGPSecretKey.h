@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "openpgp/SecureWipe.h"
+
 namespace ornavel::pgp::openpgp {
 
 class PBESecretKeyDecryptor;
@@ -28,6 +30,14 @@ using Mpi = std::vector<uint8_t>;
 // secret material kept as stored: unlocking it is extractPrivateKey's job.
 class PGPSecretKey final {
  public:
+  PGPSecretKey() = default;
+  PGPSecretKey(const PGPSecretKey&) = default;
+  PGPSecretKey(PGPSecretKey&&) noexcept = default;
+  PGPSecretKey& operator=(const PGPSecretKey&) = default;
+  PGPSecretKey& operator=(PGPSecretKey&&) noexcept = default;
+  // Unprotected keys hold their secret MPIs in secretData.
+  ~PGPSecretKey() { secureWipe(secretData); }
+
   // Public part.
   uint8_t version = 4;  // 3 or 4 (version 2 is read as 3)
   uint32_t creationTime = 0;
@@ -43,7 +53,7 @@ class PGPSecretKey final {
   bool isSubkey = false;
 
   // Secret part as stored (RFC 4880 5.5.3).
-  uint8_t s2kUsage = 0;        // 0, 254, 255, or a symmetric algorithm id (old form)
+  uint8_t s2kUsage = 0;            // 0, 254, 255, or a symmetric algorithm id (old form)
   uint8_t symmetricAlgorithm = 0;  // cipher protecting the material (0 when unprotected)
   // The S2K specifier exactly as stored (type octet first), empty when s2kUsage is 0 or a
   // cipher id (the old form implies simple MD5 S2K). GnuPG's stubs have type 101.
