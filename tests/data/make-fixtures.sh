@@ -5,7 +5,8 @@
 #
 #   tests/data/make-fixtures.sh keys       new key rings under keys/ (then run "messages" too)
 #   tests/data/make-fixtures.sh messages   new messages under messages/ from the committed keys
-#   tests/data/make-fixtures.sh all        both (the default)
+#   tests/data/make-fixtures.sh demo       the demo key ring and message under examples/
+#   tests/data/make-fixtures.sh all        keys, messages and demo (the default)
 #
 # Every gpg call runs with a private temporary --homedir, removed at the end (its agent too).
 # Keys and signatures carry fixed creation times (Creation-Date, --faked-system-time), but keys,
@@ -185,8 +186,9 @@ make_plaintexts() {
   printf 'Content-Type: multipart/mixed; boundary="inner-b"\n\nPreamble.\n--inner-b\nContent-Type: text/plain; charset=us-ascii\n\nFirst part.\n--inner-b\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\nContent-Disposition: attachment; filename="data.bin"\n\nAAECAwQFBgcICQoLDA0ODw==\n--inner-b--\n' > "$p/multipart"
   printf 'Hello Bob,\n\nthis plaintext is not a MIME entity: its first line becomes a header.\n' > "$p/nonmime"
   : > "$p/empty"
+  # 58 bytes 0x80 to 0xB9: written back in base64, one full line and one of four characters
   printf 'Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n%s\n' \
-    "$(head -c 58 /dev/zero | tr '\0' 'A' | base64 -w0)" > "$p/base64"
+    "$(python3 -c 'import base64; print(base64.b64encode(bytes(range(0x80, 0xBA))).decode())')" > "$p/base64"
   printf 'Content-Type: text/plain; charset=us-ascii\n\nSigned text.\nSecond line.\n' > "$p/signed"
   { printf 'Content-Type: text/plain\n\n'
     for i in $(seq 1 1100); do printf 'Line %04d of a long plaintext, well over 65536 bytes in all: 0123456789\n' "$i"; done
@@ -284,7 +286,9 @@ make_messages() {
   enc signed-md5 1 signed -s -e -u $rsa -r $rsa --digest-algo MD5
   enc signed-ripemd160 2 signed -s -e -u $elg -r $rsa --digest-algo RIPEMD160
   enc signed-two-same 2 signed -s -e -u $rsa -u sign-only@example.invalid -r $rsa --digest-algo SHA256
-  enc signed-two-different 1 signed -s -e -u $rsa -u $elg -r $rsa --personal-digest-preferences SHA256
+  # GnuPG picks one digest for every signer of a message (here SHA-1, as DSA 1024 needs it):
+  # signers with different digests come from the packet-building test helper.
+  enc signed-rsa-dsa 1 signed -s -e -u $rsa -u $elg -r $rsa --personal-digest-preferences SHA256
   enc signed-textmode 1 signed -s -e -t -u $rsa -r $rsa --digest-algo SHA256
   # Plaintexts of other shapes.
   enc utf8 2 utf8 -e -r $rsa
@@ -319,9 +323,25 @@ make_messages() {
   done > messages/PACKETS
 }
 
+# The demo: an unprotected RSA key and a friendly message encrypted to it.
+make_demo() {
+  local ex=../../examples
+  mkdir -p "$ex/home/.gnupg"
+  gen1 demo "Key-Type: RSA" "Key-Length: 2048" "Subkey-Type: RSA" "Subkey-Length: 2048" \
+    "Name-Real: Demo User" "Name-Email: demo@example.invalid"
+  mv keys/demo.gpg "$ex/home/.gnupg/secring.gpg"
+  newhome demo-enc
+  g2 "$h" '' --import keys/demo.pub
+  rm keys/demo.pub
+  printf 'Content-Type: text/plain; charset=us-ascii\n\nHello,\n\nif you can read this, pgp-mime-decrypt opened the encrypted demo message\nwith the demo key ring in examples/home/.gnupg/secring.gpg.\n\nHave a nice day!\n' |
+    g2 "$h" '' -e -r demo@example.invalid > "$work/demo.gpg"
+  "${tools[@]}" eml "$work/demo.gpg" demo "A demo of pgp-mime-decrypt" "$ex/encrypted.eml"
+}
+
 case $what in
   keys) make_keys ;;
   messages) make_messages ;;
-  all) make_keys; make_messages ;;
-  *) echo "usage: $0 [keys|messages|all]" >&2; exit 2 ;;
+  demo) make_demo ;;
+  all) make_keys; make_messages; make_demo ;;
+  *) echo "usage: $0 [keys|messages|demo|all]" >&2; exit 2 ;;
 esac
