@@ -60,7 +60,9 @@ size_t keyLength(uint8_t algorithm) {
   }
 }
 
-size_t blockSize(uint8_t algorithm) { return algorithm >= 7 ? 16 : 8; }
+size_t blockSize(uint8_t algorithm) {
+  return algorithm >= 7 ? 16 : 8;
+}
 
 const char* hashName(uint8_t algorithm) {
   switch (algorithm) {
@@ -115,7 +117,9 @@ Bytes fromBigInt(const Botan::BigInt& v) {
   const auto encoded = Botan::BigInt::encode(v);
   return Bytes(encoded.begin(), encoded.end());
 }
-Botan::BigInt toBigInt(const Bytes& v) { return Botan::BigInt(v.data(), v.size()); }
+Botan::BigInt toBigInt(const Bytes& v) {
+  return Botan::BigInt(v.data(), v.size());
+}
 
 uint16_t checksum16(const Bytes& data) {
   uint32_t sum = 0;
@@ -158,8 +162,8 @@ Bytes deriveKey(const Bytes& specifier, const std::string& passphrase, size_t le
                          count);
   Bytes key(length);
   static const uint8_t kNone = 0;
-  s2k.derive_key(key.data(), length, passphrase.data(), passphrase.size(),
-                 salt ? salt : &kNone, saltLength);
+  s2k.derive_key(key.data(), length, passphrase.data(), passphrase.size(), salt ? salt : &kNone,
+                 saltLength);
   return key;
 }
 
@@ -234,7 +238,9 @@ Bytes operator+(Bytes a, const Bytes& b) {
   return a;
 }
 
-Bytes toBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes toBytes(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
 
 // ---- Framing
 
@@ -294,7 +300,9 @@ Bytes literal(const Bytes& data, char format, const std::string& fileName, uint3
   return packet(11, body + data, header);
 }
 
-Bytes literal(const std::string& text) { return literal(toBytes(text)); }
+Bytes literal(const std::string& text) {
+  return literal(toBytes(text));
+}
 
 Bytes compress(uint8_t algorithm, const Bytes& data) {
   if (algorithm == 1 || algorithm == 2) {
@@ -334,7 +342,9 @@ Bytes compressed(uint8_t algorithm, const Bytes& inner, Header header) {
   return packet(8, Bytes{algorithm} + compress(algorithm, inner), header);
 }
 
-Bytes marker() { return packet(10, toBytes("PGP")); }
+Bytes marker() {
+  return packet(10, toBytes("PGP"));
+}
 
 Bytes onePassSignature(uint8_t signatureType, uint8_t hashAlgorithm, uint8_t publicKeyAlgorithm,
                        uint64_t keyID, uint8_t last) {
@@ -344,7 +354,9 @@ Bytes onePassSignature(uint8_t signatureType, uint8_t hashAlgorithm, uint8_t pub
   return packet(4, body);
 }
 
-Bytes signature(const Bytes& body) { return packet(2, body); }
+Bytes signature(const Bytes& body) {
+  return packet(2, body);
+}
 
 // ---- Symmetric encryption
 
@@ -502,17 +514,22 @@ Bytes pkesk(uint64_t keyID, const RsaKey& key, const SessionKey& session, uint8_
   return pkesk(keyID, algorithm, rsaEncrypt(key, session.sessionData()));
 }
 
-Bytes pkesk(uint64_t keyID, const ElGamalKey& key, const SessionKey& session,
-            uint8_t algorithm) {
+Bytes pkesk(uint64_t keyID, const ElGamalKey& key, const SessionKey& session, uint8_t algorithm) {
   return pkesk(keyID, algorithm, elGamalEncrypt(key, session.sessionData()));
 }
 
-Bytes skesk(uint8_t algorithm) { return packet(3, Bytes{4, algorithm, 0, 2}); }
+Bytes skesk(uint8_t algorithm) {
+  return packet(3, Bytes{4, algorithm, 0, 2});
+}
 
 // ---- Secret keys
 
-Bytes s2kSimple(uint8_t hashAlgorithm) { return {0, hashAlgorithm}; }
-Bytes s2kSalted(uint8_t hashAlgorithm) { return {1, hashAlgorithm, 1, 2, 3, 4, 5, 6, 7, 8}; }
+Bytes s2kSimple(uint8_t hashAlgorithm) {
+  return {0, hashAlgorithm};
+}
+Bytes s2kSalted(uint8_t hashAlgorithm) {
+  return {1, hashAlgorithm, 1, 2, 3, 4, 5, 6, 7, 8};
+}
 Bytes s2kIterated(uint8_t hashAlgorithm, uint8_t codedCount) {
   return {3, hashAlgorithm, 8, 7, 6, 5, 4, 3, 2, 1, codedCount};
 }
@@ -548,8 +565,8 @@ void setKeyID(openpgp::PGPSecretKey& key) {
   key.keyID = id;
 }
 
-openpgp::PGPSecretKey rsaSecretKey(const RsaKey& key, uint8_t version,
-                                   const Protection& protection, uint8_t algorithm) {
+openpgp::PGPSecretKey rsaSecretKey(const RsaKey& key, uint8_t version, const Protection& protection,
+                                   uint8_t algorithm) {
   openpgp::PGPSecretKey k;
   k.version = version;
   k.creationTime = 0x5F000000;
@@ -588,7 +605,9 @@ Bytes publicKeyPacket(const openpgp::PGPSecretKey& key) {
   return packet(key.isSubkey ? 14 : 6, publicBody(key), Header::kOld);
 }
 
-Bytes userID(const std::string& id) { return packet(13, toBytes(id), Header::kOld); }
+Bytes userID(const std::string& id) {
+  return packet(13, toBytes(id), Header::kOld);
+}
 
 // ---- Armour and mail
 

@@ -121,9 +121,9 @@ Bytes mpi(const Bytes& magnitude);
 
 // How the secret MPIs are protected (RFC 4880 5.5.3).
 struct Protection {
-  uint8_t usage = 0;  // 0 none, 254 SHA-1 check, 255 checksum, else the cipher (old form)
-  uint8_t cipher = 0;    // for 254 and 255
-  Bytes s2kSpecifier;    // for 254 and 255, as stored (type octet first)
+  uint8_t usage = 0;   // 0 none, 254 SHA-1 check, 255 checksum, else the cipher (old form)
+  uint8_t cipher = 0;  // for 254 and 255
+  Bytes s2kSpecifier;  // for 254 and 255, as stored (type octet first)
   std::string passphrase;
 
   static Protection none() { return {}; }
@@ -141,8 +141,8 @@ Bytes s2kIterated(uint8_t hashAlgorithm, uint8_t codedCount = 96);
 
 // A secret key as the key ring parser yields it, protected as asked (random IV). Version 3
 // keys are RSA only and encrypt each MPI separately with CFB resynchronised between them.
-openpgp::PGPSecretKey rsaSecretKey(const RsaKey& key, uint8_t version,
-                                   const Protection& protection, uint8_t algorithm = 1);
+openpgp::PGPSecretKey rsaSecretKey(const RsaKey& key, uint8_t version, const Protection& protection,
+                                   uint8_t algorithm = 1);
 openpgp::PGPSecretKey elGamalSecretKey(const ElGamalKey& key, const Protection& protection,
                                        uint8_t algorithm = 16);
 // Sets the key ID from the public part (version 4: fingerprint; version 3: low 64 bits of n).
