@@ -9,7 +9,7 @@
 #   tests/data/make-fixtures.sh all        keys, messages and demo (the default)
 #
 # Every gpg call runs with a private temporary --homedir, removed at the end (its agent too).
-# Keys and signatures carry fixed creation times (Creation-Date, --faked-system-time), but keys,
+# Keys carry fixed creation times (Creation-Date) and GnuPG 2.2 runs on a fixed clock, but keys,
 # session keys and random prefixes are random, so a new run gives new bytes of the same shape:
 # run tests/cases/make-cases.py afterwards to bring the case folders in line.
 #
@@ -17,7 +17,11 @@
 # keys/README.md says what each holds. messages/NAME.gpg is a binary OpenPGP message,
 # messages/NAME.eml the same data as a PGP/MIME message, messages/NAME.plain the plaintext gpg
 # reports on decrypting it (messages/NAME.gpgerr instead when gpg refuses it).
-# Pass phrase of every protected key: "secret".
+# messages/INDEX lists the gpg options of each message, messages/PACKETS its packets.
+# Pass phrase of every protected key: "secret". Packet surgery (stubs, public subkeys, cut
+# rings, markers, relabelled or reordered session key packets, an altered byte) is done by
+# fixture-tools.py beside this script. GnuPG writes no DES (algorithm 6) data, no version 3 keys
+# and no ElGamal entries of algorithm 20: those come from the packet-building test helper.
 set -Eeuo pipefail
 cd "$(dirname "$0")"
 data=$PWD
