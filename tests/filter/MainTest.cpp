@@ -47,6 +47,8 @@ struct KeyRingCase {
   const char* errPrefix;
 };
 
+void PrintTo(const KeyRingCase& c, std::ostream* out) { *out << c.name; }
+
 class KeyRingFailure : public ::testing::TestWithParam<KeyRingCase> {};
 
 TEST_P(KeyRingFailure, EndsTheRunBeforeStandardInputIsRead) {
@@ -79,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyRingCase{"cut", fixture("keys/cut.gpg"), false, ""},
         KeyRingCase{"unsupportedAlgorithm", fixture("keys/unsupported.gpg"), false,
                     "PGPException: "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<KeyRingCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST(Decryptor, MissingKeyRingNamesItsPath) {
   test::Home home;
