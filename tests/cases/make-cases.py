@@ -402,7 +402,9 @@ def main():
     owned = []
     for name, msg, ring, pp, outcome in MESSAGE_CASES:
         eml = open(os.path.join(MESSAGES, msg + ".eml"), "rb").read()
-        plain_path = os.path.join(MESSAGES, msg + ".plain")
+        # Messages changed by packet surgery carry the plaintext of the one they came from.
+        source = {"marker-one": "compress-zlib", "marker-two": "compress-zlib"}.get(msg, msg)
+        plain_path = os.path.join(MESSAGES, source + ".plain")
         plain = open(plain_path, "rb").read() if os.path.exists(plain_path) else None
         if name.startswith("signed-") or "textmode" in name:
             plain = None  # signed results and text-mode line ends: not derived here
