@@ -9,6 +9,8 @@
 #   detached-v4.gpg   a detached version 4 signature (RSA, SHA-256)
 #   detached-v3.gpg   a detached version 3 signature (RSA, SHA-1)
 #   detached-dsa.gpg  a detached version 4 DSA signature (two MPIs)
+#   rings/            copies of the shared test key rings these tests read (see ../keys/README.md
+#                     for what each holds), so that the key IDs the tests name stay put
 set -Eeuo pipefail
 cd "$(dirname "$0")"
 keys=$PWD/../keys
@@ -21,6 +23,12 @@ g1 --import "$keys/rsa.gpg" "$keys/dsa-elg.gpg"
 rsa=F671EE1042630252
 dsa=CF9B3F461CD5E913
 printf 'hello, world\n' > "$work/plain"
+
+mkdir -p rings
+for ring in rsa dsa-elg rsa-protected rsa-protected-aes stub two-rings-same-id public-subkey many \
+  armoured public-after-secret cut rsa-then-unsupported unsupported; do
+  cp "$keys/$ring.gpg" rings/
+done
 
 sign() { # sign OUT ARGS...: signs the plaintext
   local out=$1; shift
