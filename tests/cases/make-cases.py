@@ -358,7 +358,7 @@ MESSAGE_CASES = [
     ("session-key-dsa", "pkesk-dsa", "rsa.gpg", None, "fail"),
     *[("signed-" + c, "signed-" + c, "rsa.gpg", None, "decrypt")
       for c in ["sha1", "sha256", "sha512", "md5", "ripemd160", "two-same", "rsa-dsa",
-                "textmode"]],
+                "textmode", "canonical"]],
     *[("plaintext-" + c, c, "rsa.gpg", None, "decrypt")
       for c in ["utf8", "multipart", "nonmime", "empty", "base64", "textmode", "large-zlib",
                 "large-none"]],
@@ -375,6 +375,10 @@ def write(folder, name, data):
 
 def make(name, message, keyring, passphrase, outcome, plaintext=None, args=None):
     folder = os.path.join(HERE, name)
+    # Outputs not derived here (signed results) were pinned from a checked run: keep them.
+    pinned = None
+    if os.path.exists(os.path.join(folder, "expected.out")) and plaintext is None:
+        pinned = open(os.path.join(folder, "expected.out"), "rb").read()
     shutil.rmtree(folder, ignore_errors=True)
     os.mkdir(folder)
     if message is not None:
@@ -392,7 +396,9 @@ def make(name, message, keyring, passphrase, outcome, plaintext=None, args=None)
         write(folder, "expected.err", b"stderr: nonempty\n")
     else:
         out = derive(message, plaintext) if plaintext is not None else None
-        if out is None:
+        if out is None and pinned is not None:
+            write(folder, "expected.out", pinned)
+        elif out is None:
             write(folder, "expected.out.pending", b"")
         else:
             write(folder, "expected.out", out)

@@ -194,6 +194,8 @@ make_plaintexts() {
   printf 'Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n%s\n' \
     "$(python3 -c 'import base64; print(base64.b64encode(bytes(range(0x80, 0xBA))).decode())')" > "$p/base64"
   printf 'Content-Type: text/plain; charset=us-ascii\n\nSigned text.\nSecond line.\n' > "$p/signed"
+  # Canonical text (CR LF throughout): the signed result's first part is then the signed bytes.
+  printf 'Content-Type: text/plain; charset=us-ascii\r\nContent-Description: canonical text\r\n\r\nSigned text in canonical form.\r\nSecond line.\r\n' > "$p/canonical"
   { printf 'Content-Type: text/plain\n\n'
     for i in $(seq 1 1100); do printf 'Line %04d of a long plaintext, well over 65536 bytes in all: 0123456789\n' "$i"; done
   } > "$p/large"
@@ -294,6 +296,7 @@ make_messages() {
   # signers with different digests come from the packet-building test helper.
   enc signed-rsa-dsa 1 signed -s -e -u $rsa -u $elg -r $rsa --personal-digest-preferences SHA256
   enc signed-textmode 1 signed -s -e -t -u $rsa -r $rsa --digest-algo SHA256
+  enc signed-canonical 2 canonical -s -e -u $rsa -r $rsa --digest-algo SHA256
   # Plaintexts of other shapes.
   enc utf8 2 utf8 -e -r $rsa
   enc multipart 2 multipart -e -r $rsa
