@@ -37,6 +37,9 @@ class PGPEncryptedData {
   PGPEncryptedData& operator=(const PGPEncryptedData&) = delete;
   virtual ~PGPEncryptedData() = default;
 
+  // The encrypted-data packet every entry of the list shares.
+  const std::shared_ptr<EncryptedDataPacket>& getDataPacket() const { return m_data; }
+
  protected:
   std::shared_ptr<EncryptedDataPacket> m_data;
 };

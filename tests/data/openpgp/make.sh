@@ -9,7 +9,7 @@
 #   detached-v4.gpg   a detached version 4 signature (RSA, SHA-256)
 #   detached-v3.gpg   a detached version 3 signature (RSA, SHA-1)
 #   detached-dsa.gpg  a detached version 4 DSA signature (two MPIs)
-#   rings/            copies of the shared test key rings these tests read (see ../keys/README.md
+#   rings/            copies of the shared test key rings (and rsa.pub) these tests read (see ../keys/README.md
 #                     for what each holds), so that the key IDs the tests name stay put
 set -Eeuo pipefail
 cd "$(dirname "$0")"
@@ -25,6 +25,7 @@ dsa=CF9B3F461CD5E913
 printf 'hello, world\n' > "$work/plain"
 
 mkdir -p rings
+cp "$keys/rsa.pub" rings/
 for ring in rsa dsa-elg rsa-protected rsa-protected-aes stub two-rings-same-id public-subkey many \
   armoured public-after-secret cut rsa-then-unsupported unsupported; do
   cp "$keys/$ring.gpg" rings/
