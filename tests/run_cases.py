@@ -12,6 +12,7 @@ and ends with "N passed, N failed"; exits 1 when any case failed.
 """
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -88,7 +89,8 @@ def run_case(binary, case):
         if os.path.exists(os.path.join(case, "passphrase")):
             env["PGP_PASSPHRASE_FILE"] = os.path.join(tmp, "passphrase")
             shutil.copyfile(os.path.join(case, "passphrase"), env["PGP_PASSPHRASE_FILE"])
-        args = [binary]
+        # A cross-built binary runs through its emulator, e.g. "qemu-arm -cpu cortex-a8".
+        args = shlex.split(os.environ.get("PGP_TEST_EMULATOR", "")) + [binary]
         if os.path.exists(os.path.join(case, "args")):
             args += read(os.path.join(case, "args")).decode().splitlines()
 

@@ -7,6 +7,7 @@ usage: verify_signed.py BINARY CASES_DIR KEYS_DIR CASE...
 """
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -22,8 +23,10 @@ def run_filter(binary, case_dir, keys_dir):
         env = dict(os.environ, HOME=home, LC_ALL="C.UTF-8")
         env.pop("PGP_PASSPHRASE_FILE", None)
         with open(os.path.join(case_dir, "message.eml"), "rb") as message:
-            result = subprocess.run([binary], stdin=message, capture_output=True, env=env,
-                                    timeout=60)
+            # A cross-built binary runs through its emulator, e.g. "qemu-arm -cpu cortex-a8".
+            emulator = shlex.split(os.environ.get("PGP_TEST_EMULATOR", ""))
+            result = subprocess.run(emulator + [binary], stdin=message, capture_output=True,
+                                    env=env, timeout=60)
         if result.returncode != 0:
             raise AssertionError("filter failed: %r" % result.stderr)
         return result.stdout
