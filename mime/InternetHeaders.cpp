@@ -177,29 +177,30 @@ void InternetHeaders::removeHeader(std::string_view name) {
 
 void InternetHeaders::setHeader(std::string_view name, const std::optional<std::string>& value) {
   bool found = false;
-  for (auto it = m_entries.begin(); it != m_entries.end();) {
-    if (!equalsIgnoreCase(it->name, name)) {
-      ++it;
-      continue;
+  // One pass that keeps the first entry of the name and drops the later ones: a list with many
+  // headers of one name stays linear.
+  size_t kept = 0;
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    Entry& entry = m_entries[i];
+    if (equalsIgnoreCase(entry.name, name)) {
+      if (found) continue;
+      found = true;
+      if (!value) {
+        entry.text.reset();
+      } else if (entry.text && entry.text->find(':') != std::string::npos) {
+        // Keeps the name as written and the header's place.
+        entry.text->resize(entry.text->find(':') + 1);
+        *entry.text += ' ';
+        *entry.text += *value;
+      } else {
+        entry.name = std::string(name);
+        entry.text = std::string(name) + ": " + *value;
+      }
     }
-    if (found) {
-      it = m_entries.erase(it);
-      continue;
-    }
-    found = true;
-    if (!value) {
-      it->text.reset();
-    } else if (it->text && it->text->find(':') != std::string::npos) {
-      // Keeps the name as written and the header's place.
-      it->text->resize(it->text->find(':') + 1);
-      *it->text += ' ';
-      *it->text += *value;
-    } else {
-      it->name = std::string(name);
-      it->text = std::string(name) + ": " + *value;
-    }
-    ++it;
+    if (kept != i) m_entries[kept] = std::move(entry);
+    ++kept;
   }
+  m_entries.resize(kept);
   if (!found) addHeader(name, value);
 }
 

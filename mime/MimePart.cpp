@@ -126,7 +126,19 @@ void MimePart::setDataHandler(std::shared_ptr<activation::DataHandler> handler) 
 
 namespace {
 
+// Multiparts nest by recursion; a hostile body could nest deep enough to exhaust the stack.
+// Real mail stays far below this.
+constexpr int kMaxNesting = 100;
+
 void updateMultipart(const activation::DataHandler& handler, const std::string& type) {
+  thread_local int depth = 0;
+  if (depth >= kMaxNesting)
+    throw MessagingException("Multipart nested more than " + std::to_string(kMaxNesting) +
+                             " levels deep");
+  struct Level {
+    Level() { ++depth; }
+    ~Level() { --depth; }
+  } level;
   auto content = handler.getContent();
   auto* multipart = dynamic_cast<MimeMultipart*>(content.get());
   if (multipart == nullptr)

@@ -96,21 +96,19 @@ ParameterList::ParameterList(std::string_view text) {
 }
 
 std::optional<std::string> ParameterList::get(std::string_view name) const {
-  const std::string key = toLowerAscii(trimControls(name));
-  for (const auto& [n, v] : m_list) {
-    if (n == key) return v;
-  }
-  return std::nullopt;
+  const auto it = m_index.find(toLowerAscii(trimControls(name)));
+  if (it == m_index.end()) return std::nullopt;
+  return m_list[it->second].second;
 }
 
 void ParameterList::set(std::string_view name, std::string value) {
   std::string key = toLowerAscii(trimControls(name));
-  for (auto& [n, v] : m_list) {
-    if (n == key) {
-      v = std::move(value);
-      return;
-    }
+  const auto it = m_index.find(key);
+  if (it != m_index.end()) {
+    m_list[it->second].second = std::move(value);
+    return;
   }
+  m_index.emplace(key, m_list.size());
   m_list.emplace_back(std::move(key), std::move(value));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ class ParameterList final {
 
  private:
   std::vector<std::pair<std::string, std::string>> m_list;
+  std::map<std::string, size_t, std::less<>> m_index;  // name -> place in m_list
 };
 
 }  // namespace ornavel::pgp::mime

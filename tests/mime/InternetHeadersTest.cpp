@@ -144,3 +144,18 @@ TEST(InternetHeaders, StreamFailureIsWrapped) {
 
 }  // namespace
 }  // namespace ornavel::pgp::mime
+
+namespace ornavel::pgp::mime {
+namespace {
+
+TEST(InternetHeaders, SettingOverManyHeadersOfOneNameStaysLinear) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "Message-ID: <x>\n";
+  size_t offset;
+  auto headers = parse(text, offset);
+  headers.setHeader("message-id", std::string("<y>"));
+  EXPECT_BYTES("Message-ID: <y>\r\n", written(headers));
+}
+
+}  // namespace
+}  // namespace ornavel::pgp::mime

@@ -343,3 +343,23 @@ TEST(MimeMessage, ReadFailureIsAFailure) {
 
 }  // namespace
 }  // namespace ornavel::pgp::mime
+
+namespace ornavel::pgp::mime {
+namespace {
+
+std::string nested(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) {
+    const std::string boundary = "a" + std::to_string(i);
+    text += "Content-Type: multipart/mixed; boundary=" + boundary + "\n\n--" + boundary + "\n";
+  }
+  return text + "\nx\n";
+}
+
+TEST(MimeMessage, NestingDepthIsBounded) {
+  EXPECT_EQ(rebuild(kEnvelope, nested(50)).outcome, Outcome::kWritten);
+  EXPECT_EQ(rebuild(kEnvelope, nested(1000)).outcome, Outcome::kSaveFails);
+}
+
+}  // namespace
+}  // namespace ornavel::pgp::mime
