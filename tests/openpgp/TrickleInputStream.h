@@ -14,6 +14,7 @@ class TrickleInputStream final : public io::InputStream {
   TrickleInputStream(const std::vector<uint8_t>& data, size_t step) : m_data(data), m_step(step) {}
   size_t read(uint8_t* buffer, size_t length) override {
     const size_t n = std::min({length, m_step, m_data.size() - m_position});
+    if (n == 0) return 0;
     std::memcpy(buffer, m_data.data() + m_position, n);
     m_position += n;
     return n;
