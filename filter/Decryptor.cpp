@@ -57,8 +57,8 @@ void writeOutOfMemory(io::OutputStream& out, io::OutputStream& err) {
 std::string Decryptor::keyRingPath() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') return std::string(home) + kKeyRingFile;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                 *entry->pw_dir != '\0') {
+  if (const passwd* entry = getpwuid(getuid());
+      entry != nullptr && entry->pw_dir != nullptr && *entry->pw_dir != '\0') {
     return std::string(entry->pw_dir) + kKeyRingFile;
   }
   throw io::IOException("no home directory: HOME is not set and the user has no password entry");

@@ -29,8 +29,8 @@ bool Decryptor::chooseKey(Run& run) const {
   std::unique_ptr<openpgp::PBESecretKeyDecryptor> decryptor;
   {
     const Passphrase passphrase = Passphrase::fromEnvironment();
-    decryptor =
-        openpgp::BcPBESecretKeyDecryptorBuilder(digests).build(passphrase.data(), passphrase.size());
+    decryptor = openpgp::BcPBESecretKeyDecryptorBuilder(digests).build(passphrase.data(),
+                                                                       passphrase.size());
   }
 
   // Pass 1: entries that name their recipient. The first ring holding the key decides, and its

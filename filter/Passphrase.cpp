@@ -1,8 +1,8 @@
 #include "filter/Passphrase.h"
 
+#include <string.h>
 #include <cstdlib>
 #include <cstring>
-#include <string.h>
 
 #include "io/FileStreams.h"
 

@@ -18,8 +18,8 @@ namespace {
 // RFC 3156 section 5: "pgp-" and the hash's name, by OpenPGP hash id 1 to 11 (RFC 4880 9.4;
 // 5 to 7 as RFC 2440 assigns them). Id 4 is reserved and has none.
 constexpr const char* kMicalgNames[] = {
-    "md5", "sha1", "ripemd160", nullptr, "md2", "tiger192", "haval-5-160",
-    "sha256", "sha384", "sha512", "sha224",
+    "md5",         "sha1",   "ripemd160", nullptr,  "md2",    "tiger192",
+    "haval-5-160", "sha256", "sha384",    "sha512", "sha224",
 };
 
 const char* micalgName(int hashAlgorithm) {
@@ -58,8 +58,8 @@ bool Decryptor::buildSignedResult(Run& run) const {
   std::string subtype(kSubtypePrefix);
   subtype += name;
   subtype += '"';
-  auto multipart = std::make_shared<mime::MimeMultipart>(subtype, systemRandom);
-  multipart->addBodyPart(run.entity);
+  auto signedContent = std::make_shared<mime::MimeMultipart>(subtype, systemRandom);
+  signedContent->addBodyPart(run.entity);
 
   io::ByteArrayOutputStream armourBuffer;
   {
@@ -72,10 +72,10 @@ bool Decryptor::buildSignedResult(Run& run) const {
   signaturePart->setDataHandler(
       std::make_shared<activation::DataHandler>(std::make_shared<ByteArrayDataSource>(
           std::make_shared<const std::vector<uint8_t>>(armourBuffer.take()), kSignatureType)));
-  multipart->addBodyPart(signaturePart);
+  signedContent->addBodyPart(signaturePart);
 
   run.message->setDataHandler(
-      std::make_shared<activation::DataHandler>(multipart, multipart->getContentType()));
+      std::make_shared<activation::DataHandler>(signedContent, signedContent->getContentType()));
   return true;
 }
 

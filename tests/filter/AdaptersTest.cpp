@@ -70,8 +70,7 @@ TEST(MyCommandMap, OtherTypesGetTheBaseAnswer) {
 }
 
 TEST(MyCommandMap, IsTheDefaultRegistryBeforeMainRuns) {
-  EXPECT_NE(dynamic_cast<Decryptor::MyCommandMap*>(
-                &activation::CommandMap::getDefaultCommandMap()),
+  EXPECT_NE(dynamic_cast<Decryptor::MyCommandMap*>(&activation::CommandMap::getDefaultCommandMap()),
             nullptr);
 }
 

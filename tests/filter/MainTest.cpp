@@ -47,7 +47,9 @@ struct KeyRingCase {
   const char* errPrefix;
 };
 
-void PrintTo(const KeyRingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const KeyRingCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class KeyRingFailure : public ::testing::TestWithParam<KeyRingCase> {};
 
@@ -72,15 +74,14 @@ std::string fixture(const char* path) {
 
 INSTANTIATE_TEST_SUITE_P(
     Decryptor, KeyRingFailure,
-    ::testing::Values(
-        KeyRingCase{"missing", "", true, "IOException: "},
-        KeyRingCase{"armoured", "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\nlQ==\n", false,
-                    "PGPException: "},
-        KeyRingCase{"publicAfterSecret", fixture("keys/public-after-secret.gpg"), false,
-                    "PGPException: "},
-        KeyRingCase{"cut", fixture("keys/cut.gpg"), false, ""},
-        KeyRingCase{"unsupportedAlgorithm", fixture("keys/unsupported.gpg"), false,
-                    "PGPException: "}),
+    ::testing::Values(KeyRingCase{"missing", "", true, "IOException: "},
+                      KeyRingCase{"armoured", "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\nlQ==\n",
+                                  false, "PGPException: "},
+                      KeyRingCase{"publicAfterSecret", fixture("keys/public-after-secret.gpg"),
+                                  false, "PGPException: "},
+                      KeyRingCase{"cut", fixture("keys/cut.gpg"), false, ""},
+                      KeyRingCase{"unsupportedAlgorithm", fixture("keys/unsupported.gpg"), false,
+                                  "PGPException: "}),
     [](const ::testing::TestParamInfo<KeyRingCase>& param) {
       return std::string(param.param.name);
     });
