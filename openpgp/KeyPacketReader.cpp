@@ -201,14 +201,14 @@ PGPSecretKey KeyPacketReader::readSecretKey(const uint8_t* body, size_t length, 
         in.take(9);
         break;
       case kS2kGnu: {
-        // GnuPG: "GNU", a mode, and for a card its serial number; no IV follows.
+        // GnuPG: "GNU", a mode (1: no secret material, 2: on a card, with the card's serial
+        // number); no IV follows.
         hasIv = false;
         if (in.remaining() >= 4 && in.current()[0] == 'G' && in.current()[1] == 'N' &&
             in.current()[2] == 'U') {
           in.take(3);
           const uint8_t mode = in.u8();
           if (mode == kGnuDivertToCard) in.take(in.u8());
-          (void)kGnuDummy;
         }
         break;
       }
