@@ -17,7 +17,6 @@ constexpr uint8_t kS2kSimple = 0;
 constexpr uint8_t kS2kSalted = 1;
 constexpr uint8_t kS2kIterated = 3;
 constexpr uint8_t kS2kGnu = 101;
-constexpr uint8_t kGnuDummy = 1;         // no secret material at all
 constexpr uint8_t kGnuDivertToCard = 2;  // secret material on a smart card
 
 uint64_t lowOctets(const Mpi& value) {
