@@ -5,6 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -190,14 +194,13 @@ void BM_Base64(benchmark::State& state) {
 }
 BENCHMARK(BM_Base64)->Unit(benchmark::kMillisecond);
 
-// Stage: CFB decryption over AES-128, in the filter's read size.
-void BM_AesCfb(benchmark::State& state) {
+// Stage: CFB decryption over AES, in the filter's read size.
+void cfbStage(benchmark::State& state, uint8_t algorithm) {
   Bytes data = fixture().plaintext;
+  const Bytes key(openpgp::BlockCipher::keyLengthOf(algorithm), 0x5A);
   for (auto _ : state) {
     openpgp::CfbCipher cfb(
-        std::make_unique<openpgp::BlockCipher>(openpgp::kAes128, fixture().session.key.data(),
-                                               fixture().session.key.size()),
-        nullptr);
+        std::make_unique<openpgp::BlockCipher>(algorithm, key.data(), key.size()), nullptr);
     for (size_t pos = 0; pos < data.size(); pos += kReadSize) {
       cfb.decrypt(data.data() + pos, std::min(kReadSize, data.size() - pos));
     }
@@ -205,7 +208,14 @@ void BM_AesCfb(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPayload));
 }
+void BM_AesCfb(benchmark::State& state) {
+  cfbStage(state, openpgp::kAes128);
+}
+void BM_Aes256Cfb(benchmark::State& state) {
+  cfbStage(state, openpgp::kAes256);
+}
 BENCHMARK(BM_AesCfb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Aes256Cfb)->Unit(benchmark::kMillisecond);
 
 // Stage: SHA-1 (the modification detection code).
 void BM_Sha1(benchmark::State& state) {
@@ -244,6 +254,39 @@ void BM_Inflate(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * produced));
 }
 BENCHMARK(BM_Inflate)->Unit(benchmark::kMillisecond);
+
+// Fixed cost: one PKCS#1 v1.5 decryption with a 2048-bit RSA key (with blinding).
+void BM_RsaDecrypt(benchmark::State& state) {
+  const auto& rsa = test::rsaKey(7, 2048);
+  const Bytes session(19, 0x42);
+  const auto values = test::rsaEncrypt(rsa, session);
+  const auto key =
+      openpgp::DecryptionKey::rsa(rsa.n, rsa.e, openpgp::SecureBytes(rsa.d.begin(), rsa.d.end()),
+                                  openpgp::SecureBytes(rsa.p.begin(), rsa.p.end()),
+                                  openpgp::SecureBytes(rsa.q.begin(), rsa.q.end()));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(key->decryptPkcs1(values, "failed").size());
+  }
+}
+BENCHMARK(BM_RsaDecrypt)->Unit(benchmark::kMillisecond);
+
+// Fixed cost: starting and reaping a process that does nothing (a static one if it is there).
+void BM_ProcessStart(benchmark::State& state) {
+  const char* path = access("/bin/busybox", X_OK) == 0 ? "/bin/busybox" : "/bin/true";
+  char arg0[] = "true";
+  char* argv[] = {arg0, nullptr};
+  char* envp[] = {nullptr};
+  for (auto _ : state) {
+    pid_t pid;
+    if (posix_spawn(&pid, path, nullptr, nullptr, argv, envp) != 0) {
+      state.SkipWithError("posix_spawn");
+      break;
+    }
+    int status;
+    waitpid(pid, &status, 0);
+  }
+}
+BENCHMARK(BM_ProcessStart)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
