@@ -7,7 +7,9 @@ Exception::Exception(std::string kind) : m_kind(std::move(kind)) {}
 Exception::Exception(std::string kind, std::string message)
     : m_kind(std::move(kind)), m_message(std::move(message)), m_hasMessage(true) {}
 
-void Exception::setCause(const Exception& cause) { m_cause = cause.description(); }
+void Exception::setCause(const Exception& cause) {
+  m_cause = cause.description();
+}
 
 std::string Exception::description() const {
   std::string text = m_kind;

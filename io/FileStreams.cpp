@@ -1,9 +1,9 @@
 #include "io/FileStreams.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "io/Exception.h"
 

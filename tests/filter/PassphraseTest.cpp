@@ -20,7 +20,9 @@ struct FileCase {
   std::string passphrase;
 };
 
-void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FileCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class PassphraseFile : public ::testing::TestWithParam<FileCase> {};
 

@@ -8,7 +8,8 @@ namespace {
 // A kind whose description goes on with the failure it wraps, as the MIME layer's does.
 class Wrapping final : public Exception {
  public:
-  Wrapping(std::string message, const Exception& cause) : Exception("Wrapping", std::move(message)) {
+  Wrapping(std::string message, const Exception& cause)
+      : Exception("Wrapping", std::move(message)) {
     setCause(cause);
     showCause();
   }

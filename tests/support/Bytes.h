@@ -18,7 +18,9 @@ std::string escape(std::string_view bytes);
 inline std::string_view view(const std::vector<uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
-inline std::vector<uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+inline std::vector<uint8_t> bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 // The whole content of a file under tests/data (or an absolute path).
 std::vector<uint8_t> readFixture(const std::string& path);

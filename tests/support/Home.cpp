@@ -33,7 +33,9 @@ Home::~Home() {
   std::filesystem::remove_all(m_path, ignored);
 }
 
-void Home::writeKeyRing(const std::string& bytes) const { writeFile(".gnupg/secring.gpg", bytes); }
+void Home::writeKeyRing(const std::string& bytes) const {
+  writeFile(".gnupg/secring.gpg", bytes);
+}
 
 std::string Home::writeFile(const std::string& name, const std::string& bytes) const {
   std::string path = m_path + "/" + name;
