@@ -13,12 +13,15 @@ usage: binary_checks.py BINARY TESTS_DIR
 import email
 import email.policy
 import os
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
 
 BINARY, TESTS = sys.argv[1], sys.argv[2]
+# A cross-built binary runs through its emulator, e.g. "qemu-arm -cpu cortex-a8".
+COMMAND = shlex.split(os.environ.get("PGP_TEST_EMULATOR", "")) + [BINARY]
 DATA = os.path.join(TESTS, "data")
 results = []
 
@@ -51,7 +54,7 @@ def run(name, ring="rsa.gpg", stdout=subprocess.PIPE, passphrase_file=None):
     home = home_with(ring)
     try:
         with open(message(name), "rb") as stdin:
-            return subprocess.run([BINARY], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+            return subprocess.run(COMMAND, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                                   env=environment(home, passphrase_file), timeout=60)
     finally:
         shutil.rmtree(home, ignore_errors=True)
@@ -85,7 +88,7 @@ check("full device", result.returncode == 1 and result.stderr.startswith(b"IOExc
 home = home_with("rsa.gpg")
 try:
     with open(message("large-zlib"), "rb") as stdin:
-        process = subprocess.Popen([BINARY], stdin=stdin, stdout=subprocess.PIPE,
+        process = subprocess.Popen(COMMAND, stdin=stdin, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, env=environment(home))
         process.stdout.close()  # the reader goes away before the filter writes
         _, err = process.communicate(timeout=60)
@@ -100,7 +103,7 @@ check("unreadable pass phrase file fails", result.returncode == 1 and result.std
       and result.stderr.startswith(b"IOException: /nonexistent/passphrase"), repr(result))
 home = home_with("rsa.gpg")
 try:
-    result = subprocess.run([BINARY], input=b"Subject: plain\r\n\r\nnot encrypted\r\n",
+    result = subprocess.run(COMMAND, input=b"Subject: plain\r\n\r\nnot encrypted\r\n",
                             capture_output=True, env=environment(home, "/nonexistent/passphrase"),
                             timeout=60)
     check("unreadable pass phrase file, message not for us", result.returncode == 1
