@@ -1,5 +1,6 @@
 #include "filter/Decryptor.h"
 #include "filter/Run.h"
+#include "io/ByteChunks.h"
 #include "openpgp/PGPCompressedData.h"
 #include "openpgp/PGPException.h"
 #include "openpgp/PGPLiteralData.h"
@@ -28,7 +29,7 @@ std::unique_ptr<uint8_t[]> Decryptor::copy(io::InputStream& in, io::OutputStream
 }
 
 bool Decryptor::unpack(Run& run) const {
-  io::ByteArrayOutputStream plaintext;
+  io::ByteChunks plaintext;
   std::unique_ptr<uint8_t[]> copyBuffer;
   run.innerObjects.push_back(std::make_unique<openpgp::PGPObjectFactory>(*run.decrypted));
   openpgp::PGPObjectFactory* current = run.innerObjects.back().get();

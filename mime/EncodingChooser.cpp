@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "io/Exception.h"
 
@@ -34,6 +35,17 @@ struct Scan {
   bool failed = false;
 };
 
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHigh = 0x8080808080808080;
+
+// Whether all eight octets are printable ASCII (0x20 to 0x7E), none of them a line end or a
+// tab: such octets only count as ASCII and lengthen the line.
+inline bool allPrintable(uint64_t w) {
+  const uint64_t belowSpace = ~((w | kHigh) - 0x20 * kOnes) & kHigh;
+  const uint64_t del = ((w & ~kHigh) + kOnes) & kHigh;
+  return ((w & kHigh) | belowSpace | del) == 0;
+}
+
 // Reads until the end, a read failure, or `done(scan)` holds after a byte.
 template <typename Done>
 Scan scanContent(io::InputStream& content, Done done) {
@@ -44,6 +56,17 @@ Scan scanContent(io::InputStream& content, Done done) {
       const size_t got = content.read(buffer, sizeof buffer);
       if (got == 0) return scan;
       for (size_t i = 0; i < got; ++i) {
+        // Runs of printable octets eight at a time, while they cannot make the line too long
+        // (done() depends only on what they cannot change).
+        while (got - i >= 8 && (scan.longLine || scan.lineLength + 8 <= kMaxLine)) {
+          uint64_t w;
+          std::memcpy(&w, buffer + i, 8);
+          if (!allPrintable(w)) break;
+          scan.ascii += 8;
+          scan.lineLength += 8;
+          i += 8;
+        }
+        if (i == got) break;
         const uint8_t c = buffer[i];
         if (c == '\r' || c == '\n') {
           scan.lineLength = 0;

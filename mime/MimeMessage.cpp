@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "io/ByteChunks.h"
 #include "io/Exception.h"
 #include "mime/MessagingException.h"
 
@@ -14,15 +15,15 @@ namespace ornavel::pgp::mime {
 namespace {
 
 io::ByteRange readMessage(io::InputStream& in) {
-  std::vector<uint8_t> bytes;
+  io::ByteChunks chunks;
   try {
-    io::readAll(in, bytes);
+    chunks.readAll(in);
   } catch (const io::OutOfMemoryError&) {
     throw;
   } catch (const io::Exception& e) {
     throw MessagingException("Error in input stream", e);
   }
-  return io::ByteRange(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+  return io::ByteRange(std::make_shared<const std::vector<uint8_t>>(chunks.take()));
 }
 
 // RFC 5322 3.6.4: unique on this host: the time, the process and a counter.

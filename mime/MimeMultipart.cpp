@@ -1,6 +1,7 @@
 #include "mime/MimeMultipart.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "io/Exception.h"
 #include "mime/ContentType.h"
@@ -49,6 +50,23 @@ class Lines {
   size_t m_size;
   size_t m_position = 0;
 };
+
+// The first CR or LF at or after `i`, or `n`: eight octets at a time, as a part's body is most
+// of a message.
+size_t findLineEnd(const uint8_t* p, size_t i, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHigh = 0x8080808080808080;
+  while (n - i >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const uint64_t lf = w ^ (kOnes * '\n');
+    const uint64_t cr = w ^ (kOnes * '\r');
+    if ((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHigh) break;
+    i += 8;
+  }
+  while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+  return i;
+}
 
 bool allDashes(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == '-'; });
@@ -186,7 +204,7 @@ void MimeMultipart::parse() const {
 
   const std::string_view delimiter = *boundary;
   const auto delimiterAt = [&](size_t position, size_t& next) {
-    if (data.size() - position < delimiter.size() ||
+    if (data.size() - position < delimiter.size() || bytes[position] != '-' ||
         text(position, position + delimiter.size()) != delimiter)
       return 0;  // not a delimiter line
     size_t p = position + delimiter.size();
@@ -219,32 +237,27 @@ void MimeMultipart::parse() const {
     // Each part ends before the line break in front of the next delimiter line.
     size_t position = lines.position();
     size_t partEnd = position;
-    for (bool lineStart = true;;) {
-      if (lineStart) {
-        size_t next = 0;
-        const int kind = delimiterAt(position, next);
-        if (kind == 2) {
-          done = true;
-          break;
-        }
-        if (kind == 1) {
-          lines.seek(next);
-          break;
-        }
+    // Line by line: a delimiter line, or on to the next line end.
+    for (;;) {
+      size_t next = 0;
+      const int kind = delimiterAt(position, next);
+      if (kind == 2) {
+        done = true;
+        break;
       }
-      if (position >= data.size()) {
+      if (kind == 1) {
+        lines.seek(next);
+        break;
+      }
+      const size_t lineEnd = findLineEnd(bytes, position, data.size());
+      if (lineEnd == data.size()) {
         partEnd = data.size();
         done = true;
         break;
       }
-      const uint8_t b = bytes[position++];
-      if (b == '\r' || b == '\n') {
-        partEnd = position - 1;
-        if (b == '\r' && lines.at(position) == '\n') ++position;
-        lineStart = true;
-      } else {
-        lineStart = false;
-      }
+      partEnd = lineEnd;
+      position = lineEnd + 1;
+      if (bytes[lineEnd] == '\r' && lines.at(position) == '\n') ++position;
     }
     parts.push_back(std::make_shared<MimeBodyPart>(data.sub(start, partEnd - start)));
   }

@@ -71,6 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "--b1\n\nx\n--b1\nA: 1\n",
                   {"\r\nx"}},
         SplitCase{"EmptyBody", "multipart/mixed; boundary=b1", "--b1\n\n--b1--", {"\r\n"}},
+        SplitCase{"LongLinesAndMidLineDelimiter",
+                  "multipart/mixed; boundary=b1",
+                  "--b1\n\n0123456789abcdefghij\r\n0123456789abcdefg\rxyz0123456789--b1\n"
+                  "0123456789abcdefghijklmnop\r\n--b1--",
+                  {"\r\n0123456789abcdefghij\r\n0123456789abcdefg\rxyz0123456789--b1\n"
+                   "0123456789abcdefghijklmnop"}},
         SplitCase{"NoDelimiter", "multipart/mixed; boundary=b1", "--b2\n\nx\n", {}, true},
         SplitCase{"CloseFirst", "multipart/mixed; boundary=b1", "--b1--\n--b1\n\nx\n", {}, true},
         SplitCase{"OnlyDashes", "multipart/mixed", "--\n-----\n", {}, true}),
