@@ -9,10 +9,10 @@
 
 namespace ornavel::pgp::io {
 
-// Collects bytes of unknown total length in fixed blocks of their own pages, then hands them
-// over as one vector of exactly their size. A growing std::vector briefly holds its old and its
-// new buffer and ends up to twice as large as its content; here the peak is the content plus
-// one block, as each block is unmapped once it has been copied.
+// Collects bytes of unknown total length in blocks of their own pages, then hands them over as
+// one vector of exactly their size. A growing std::vector briefly holds its old and its new
+// buffer and ends up to twice as large as its content; here the peak is the content plus one
+// block, as each block is unmapped once it has been copied.
 class ByteChunks final : public OutputStream {
  public:
   ByteChunks() = default;
@@ -28,13 +28,16 @@ class ByteChunks final : public OutputStream {
   std::vector<uint8_t> take();
 
  private:
-  static constexpr size_t kBlockSize = size_t{1} << 20;
+  struct Block {
+    uint8_t* data;
+    size_t capacity;
+  };
 
   void addBlock();
   void release();
 
-  std::vector<uint8_t*> m_blocks;
-  size_t m_used = kBlockSize;  // octets in the last block
+  std::vector<Block> m_blocks;
+  size_t m_used = 0;  // octets in the last block
   size_t m_size = 0;
 };
 

@@ -17,8 +17,11 @@ std::vector<uint8_t> pattern(size_t n) {
 
 // Sizes around the block size, by writes of odd lengths and by reading a stream.
 TEST(ByteChunks, KeepsEverythingInOrderAcrossBlocks) {
-  constexpr size_t kBlock = size_t{1} << 20;
-  for (const size_t size : {size_t{0}, size_t{1}, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 5}) {
+  // Blocks of 256 KiB, then of 2 MiB.
+  constexpr size_t kFirst = size_t{256} << 10;
+  constexpr size_t kNext = size_t{2} << 20;
+  for (const size_t size : {size_t{0}, size_t{1}, kFirst - 1, kFirst, kFirst + 1, kFirst + kNext,
+                            kFirst + 3 * kNext + 5}) {
     const auto expected = pattern(size);
     ByteChunks written;
     for (size_t pos = 0; pos < size;) {
