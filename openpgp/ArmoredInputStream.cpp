@@ -15,6 +15,25 @@ namespace {
   throw io::IOException(std::string("invalid armour: ") + what);
 }
 
+// The decoding table pre-shifted to each position of a quantum; anything outside the alphabet
+// sets the top octet, so one OR of four lookups decodes a quantum and tells whether it is one.
+struct QuantumTables {
+  uint32_t shifted[4][256];
+};
+
+QuantumTables makeQuantumTables() {
+  QuantumTables t{};
+  for (int c = 0; c < 256; ++c) {
+    const uint32_t v = Radix64::kDecode[static_cast<size_t>(c)];
+    for (int i = 0; i < 4; ++i) {
+      t.shifted[i][c] = v < 64 ? v << (18 - 6 * i) : 0xFF000000u;
+    }
+  }
+  return t;
+}
+
+const QuantumTables kQuantum = makeQuantumTables();
+
 }  // namespace
 
 ArmoredInputStream::ArmoredInputStream(io::InputStream& in) : m_in(in), m_buffer(kBufferSize) {
@@ -113,11 +132,14 @@ uint8_t* ArmoredInputStream::decode(uint8_t* out, uint8_t* outEnd) {
       m_atLineStart = false;
     }
     if (m_count == 0 && !m_padded) {
-      // Whole quanta in bulk.
-      while (end - p >= 4 && outEnd - out >= 3) {
-        const uint32_t a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
-        if (((a | b | c | d) & 0xC0) != 0) break;
-        const uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
+      // Whole quanta in bulk, up to the first character that is not in the alphabet (the line
+      // end, mostly) or the end of the input or of the caller's buffer.
+      const auto& q = kQuantum.shifted;
+      size_t quanta =
+          std::min(static_cast<size_t>(end - p) / 4, static_cast<size_t>(outEnd - out) / 3);
+      for (; quanta != 0; --quanta) {
+        const uint32_t v = q[0][p[0]] | q[1][p[1]] | q[2][p[2]] | q[3][p[3]];
+        if ((v >> 24) != 0) break;
         out[0] = static_cast<uint8_t>(v >> 16);
         out[1] = static_cast<uint8_t>(v >> 8);
         out[2] = static_cast<uint8_t>(v);
