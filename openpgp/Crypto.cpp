@@ -9,8 +9,11 @@
 #include <botan/pubkey.h>
 #include <botan/rsa.h>
 #include <botan/system_rng.h>
+#include <pthread.h>
 
+#include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "openpgp/PGPException.h"
@@ -199,6 +202,32 @@ size_t decodeS2kCount(uint8_t coded) {
 
 // ---- Public-key decryption
 
+namespace {
+
+// Botan 2 runs the two CRT halves of an RSA private-key operation on a process-wide thread pool
+// that it creates on first use: a thread per CPU, each reserving RLIMIT_STACK (8 MiB) of address
+// space. Under a memory limit (ulimit -v) a thread that cannot be created makes the pool's
+// constructor abort the process or hang. So the pool is the smallest Botan makes (two threads;
+// an explicit BOTAN_THREAD_POOL_SIZE is kept), on stacks the arithmetic needs, set up before
+// the first RSA operation.
+constexpr size_t kWorkerStackSize = 256 * 1024;
+
+void limitThreadPool() {
+  static const bool limited = [] {
+    ::setenv("BOTAN_THREAD_POOL_SIZE", "2", 0);
+    pthread_attr_t attributes;
+    if (pthread_getattr_default_np(&attributes) == 0) {
+      pthread_attr_setstacksize(&attributes, kWorkerStackSize);
+      pthread_setattr_default_np(&attributes);
+      pthread_attr_destroy(&attributes);
+    }
+    return true;
+  }();
+  (void)limited;
+}
+
+}  // namespace
+
 struct DecryptionKey::Impl {
   std::unique_ptr<Botan::Private_Key> key;
   bool rsa = false;
@@ -283,8 +312,11 @@ SecureBytes DecryptionKey::decryptPkcs1(const std::vector<std::vector<uint8_t>>&
       std::copy(values[1].begin(), values[1].end(),
                 ciphertext.begin() + static_cast<std::ptrdiff_t>(2 * width - values[1].size()));
     }
+    if (m_impl->rsa) limitThreadPool();
     Botan::PK_Decryptor_EME decryptor(*m_impl->key, Botan::system_rng(), "PKCS1v15");
     return decryptor.decrypt(ciphertext.data(), ciphertext.size());
+  } catch (const std::bad_alloc&) {
+    throw;  // main reports it as memory running out
   } catch (const std::exception&) {
     // One message for every cause: the caller must not learn which check failed.
     throw PGPException(failureMessage);
