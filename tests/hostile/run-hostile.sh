@@ -28,7 +28,7 @@ failures=0
 check() {
   local name=$1 want_status=$2 want_err=$3 want_out=$4 status
   feed | (
-    ulimit -v "$limit_kb"
+    ulimit -v "${case_limit_kb:-$limit_kb}"
     HOME="$work/home" exec timeout 120 "$bin" > "$work/out" 2> "$work/err"
   )
   status=${PIPESTATUS[1]}
@@ -63,6 +63,11 @@ fixture multipart-depth-100 0 "" output
 fixture multipart-depth-101 1 "MessagingException: Multipart nested more than 100 levels deep" empty
 fixture multipart-depth-100000 1 "MessagingException: Multipart nested more than 100 levels deep" \
   empty
+
+# An ordinary message under a tight limit: the RSA operation's helper threads must not need
+# more address space than the rest of the run.
+feed() { cat "$here/../data/messages/cipher-aes.eml"; }
+case_limit_kb=$((24 * 1024)) check tight-memory 0 "" output
 
 # A message larger than the memory limit, on standard input.
 feed() {
