@@ -169,15 +169,18 @@ def make_payloads(tmp, gen, pass_file):
 
 
 def measure(cmd, stdin_path, env):
-    """Wall seconds of one run."""
+    """Wall seconds and CPU seconds (user + system) of one run of the process itself."""
     with open(stdin_path, "rb") as stdin:
         start = time.perf_counter()
-        proc = subprocess.run(cmd, stdin=stdin, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, env=env)
+        proc = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, env=env)
+        err = proc.stderr.read()
+        _, status, usage = os.wait4(proc.pid, 0)
         wall = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
-        sys.exit(f"{cmd[0]} failed ({proc.returncode}): {proc.stderr.decode(errors='replace')}")
-    return wall
+        sys.exit(f"{cmd[0]} failed ({proc.returncode}): {err.decode(errors='replace')}")
+    return wall, usage.ru_utime + usage.ru_stime
 
 
 def peak_kb(cmd, stdin_path, env):
@@ -214,8 +217,9 @@ def floor_seconds(rates, name, plain, asc):
     decoded = len(armoured) * 3 // 4
     total = rates["ProcessStart"] + rates["RsaDecrypt"]
     total += decoded / rates["Base64"]
-    total += size / rates["AesCfb" if "aes128" in name else "Aes256Cfb"]
-    total += size / rates["Sha1"]
+    # CFB and SHA-1 run over the ciphertext (the compressed data for ZLIB messages)
+    total += decoded / rates["AesCfb" if "aes128" in name else "Aes256Cfb"]
+    total += decoded / rates["Sha1"]
     if "zlib" in name:
         total += size / rates["Inflate"]
     return total
@@ -276,14 +280,18 @@ def main():
             for cmd, stdin, env in tools.values():
                 measure(cmd, stdin, env)
             times = {t: [] for t in tools}
+            cpu = {t: [] for t in tools}
             rss = {t: peak_kb(*tools[t]) for t in tools}
             order = list(tools)
             for r in range(rounds):
                 for t in order[r % 3:] + order[:r % 3]:
-                    times[t].append(measure(*tools[t]))
+                    wall, used = measure(*tools[t])
+                    times[t].append(wall)
+                    cpu[t].append(used)
             med = {t: statistics.median(v) for t, v in times.items()}
             results[name] = {
                 "plaintext": size, "message": eml.stat().st_size, "median_s": med,
+                "cpu_s": {t: statistics.median(v) for t, v in cpu.items()},
                 "peak_rss_kb": rss,
                 "floor_s": floor_seconds(rates, name, plain, asc) if size >= 32 * MB else None,
             }
@@ -303,7 +311,9 @@ def main():
 
 
 def report(results, rates, pipeline, rounds):
-    print(f"\n{time.strftime('%Y-%m-%d')}, {os.cpu_count()} cores, medians of {rounds} rounds")
+    load = os.getloadavg()[0]
+    print(f"\n{time.strftime('%Y-%m-%d')}, {os.cpu_count()} cores, load {load:.1f},"
+          f" medians of {rounds} rounds")
     head = (f"{'case':24} {'filter':>9} {'gpg':>9} {'rnp':>9} {'f/gpg':>6} {'f/best':>6} "
             f"{'goal':>5} {'peak MB f/gpg/rnp':>19} {'limit':>6} {'floor':>7} {'f/fl':>5}")
     print(head)
@@ -337,6 +347,12 @@ def report(results, rates, pipeline, rounds):
               f"{m['rnp'] * 1e3:7.1f}ms {m['filter'] / m['gpg']:6.2f} {m['filter'] / best:6.2f} "
               f"{'ok' if ok else 'MISS':>5} {peak['filter']:6.1f}/{peak['gpg']:5.1f}/"
               f"{peak['rnp']:5.1f} {limit:6.1f} {floor_txt:>7} {fl_ratio:>5}")
+    print(f"\n{'CPU (user+sys)':24} {'filter':>9} {'gpg':>9} {'rnp':>9} {'f/gpg':>6}")
+    for name, r in results.items():
+        c = r["cpu_s"]
+        print(f"{name:24} {c['filter'] * 1e3:7.1f}ms {c['gpg'] * 1e3:7.1f}ms {c['rnp'] * 1e3:7.1f}ms"
+              f" {c['filter'] / c['gpg']:6.2f}")
+    print("(gpg's CPU leaves out gpg-agent, which does its private-key work)")
     print("\ngoal: 4k <= 1/3 of gpg, 1m <= 0.4 of gpg, 32m <= 0.7 of the faster of gpg and rnp"
           " and <= 1.5 x the stage floor; peak <= message + plaintext + 16 MB")
     print("floor: process start + one RSA decryption + armour decoding + CFB + SHA-1"
