@@ -57,15 +57,19 @@ Scan scanContent(io::InputStream& content, Done done) {
       if (got == 0) return scan;
       for (size_t i = 0; i < got; ++i) {
         // Runs of printable octets eight at a time, while they cannot make the line too long
-        // (done() depends only on what they cannot change).
-        while (got - i >= 8 && (scan.longLine || scan.lineLength + 8 <= kMaxLine)) {
+        // (done() depends only on what they cannot change); counted in locals, as the loop
+        // would otherwise wait on stores to `scan`.
+        const uint64_t room = scan.longLine ? UINT64_MAX : kMaxLine - scan.lineLength;
+        size_t run = 0;
+        while (got - i >= 8 && run + 8 <= room) {
           uint64_t w;
           std::memcpy(&w, buffer + i, 8);
           if (!allPrintable(w)) break;
-          scan.ascii += 8;
-          scan.lineLength += 8;
+          run += 8;
           i += 8;
         }
+        scan.ascii += run;
+        scan.lineLength += run;
         if (i == got) break;
         const uint8_t c = buffer[i];
         if (c == '\r' || c == '\n') {
