@@ -33,7 +33,7 @@ class MultipartCommandMap final : public activation::MailcapCommandMap {
 };
 
 void parse(const io::SharedBuffer& bytes) {
-  io::ByteArrayInputStream in(*bytes);
+  io::ByteArrayInputStream in(bytes->data(), bytes->size());
   auto message = std::make_shared<mime::MimeMessage>(in);
   const mime::ContentType type(message->getContentType());
   (void)type.toString();
@@ -55,7 +55,7 @@ void parse(const io::SharedBuffer& bytes) {
 }
 
 void rebuild(const io::SharedBuffer& bytes) {
-  io::ByteArrayInputStream in(*bytes);
+  io::ByteArrayInputStream in(bytes->data(), bytes->size());
   auto message = std::make_shared<mime::MimeMessage>(in);
   message->removeHeader("Content-Type");
   message->removeHeader("Content-Transfer-Encoding");
