@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 #include "activation/CommandMap.h"
 #include "filter/Run.h"
@@ -98,6 +99,9 @@ int Decryptor::main(io::InputStream& in, io::OutputStream& out, io::OutputStream
       }
       writeLine(err, failure.description());
     } catch (const std::bad_alloc&) {
+      writeOutOfMemory(out, err);
+    } catch (const std::length_error&) {
+      // A size past what the address space can hold: memory exhaustion too.
       writeOutOfMemory(out, err);
     } catch (const std::exception& failure) {
       // Foreign failures are turned into ours where they arise; this is the last resort.
