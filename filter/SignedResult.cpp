@@ -71,7 +71,7 @@ bool Decryptor::buildSignedResult(Run& run) const {
   auto signaturePart = std::make_shared<mime::MimeBodyPart>();
   signaturePart->setDataHandler(
       std::make_shared<activation::DataHandler>(std::make_shared<ByteArrayDataSource>(
-          std::make_shared<const std::vector<uint8_t>>(armourBuffer.take()), kSignatureType)));
+          io::shareBytes(armourBuffer.take()), kSignatureType)));
   signedContent->addBodyPart(signaturePart);
 
   run.message->setDataHandler(

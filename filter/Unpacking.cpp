@@ -67,7 +67,7 @@ bool Decryptor::unpack(Run& run) const {
 
   // Integrity: the rest of the encrypted packet, and its modification detection code.
   run.decrypted->finish();
-  run.plaintext = std::make_shared<const std::vector<uint8_t>>(plaintext.take());
+  run.plaintext = std::make_shared<const io::Buffer>(plaintext.take());
   return true;
 }
 

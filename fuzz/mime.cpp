@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)installed;
-  const auto bytes = std::make_shared<const std::vector<uint8_t>>(data, data + size);
+  const auto bytes = io::shareBytes(std::vector<uint8_t>(data, data + size));
   try {
     parse(bytes);
   } catch (const io::Exception&) {

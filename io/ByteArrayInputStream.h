@@ -3,13 +3,19 @@
 #include <memory>
 #include <vector>
 
+#include "io/Buffer.h"
 #include "io/InputStream.h"
 
 namespace ornavel::pgp::io {
 
 // An immutable byte buffer shared by everything that refers into it (the message, its parts,
 // the plaintext), so that parts are views, not copies.
-using SharedBuffer = std::shared_ptr<const std::vector<uint8_t>>;
+using SharedBuffer = std::shared_ptr<const Buffer>;
+
+// `bytes` as a shared buffer.
+inline SharedBuffer shareBytes(std::vector<uint8_t> bytes) {
+  return std::make_shared<const Buffer>(std::move(bytes));
+}
 
 // A view of a range of a shared buffer; keeps the buffer alive.
 class ByteRange {

@@ -1,116 +1,135 @@
 #include "io/ByteChunks.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <optional>
+
+#include "io/FileStreams.h"
 
 namespace ornavel::pgp::io {
 
 namespace {
 
-// A small first block keeps small messages small; the later ones are huge-page sized.
-constexpr size_t kFirstBlock = size_t{256} << 10;
+// A small first mapping keeps small messages small; it doubles from there.
+constexpr size_t kFirstCapacity = size_t{256} << 10;
 constexpr size_t kHugePage = size_t{2} << 20;
+// From this capacity on, data goes onto huge pages where the kernel offers them (madvise
+// mode): large data is written once, front to back, and one fault per 2 MiB instead of one per
+// 4 KiB page is most of the cost of fresh memory. Below it, a partly used huge page would be
+// cleared in full for little.
+constexpr size_t kHugeFrom = size_t{4} << 20;
+// Reads straight into the mapping ask for at least this much.
+constexpr size_t kMinRead = size_t{64} << 10;
 
-// Pages straight from the kernel, so that freeing a block returns them at once (malloc keeps
-// freed blocks of this size on its heap once its mmap threshold has risen).
-uint8_t* mapPages(size_t size) {
-  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  return static_cast<uint8_t*>(p);
+size_t pageSize() {
+  static const size_t size = [] {
+    const long page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<size_t>(page) : size_t{4096};
+  }();
+  return size;
 }
 
-// Large data is written once, front to back: one fault per huge page instead of one per 4 KiB
-// page, where the kernel offers transparent huge pages (madvise mode); a hint, failures ignored.
-void adviseHugePages(uint8_t* data, size_t size) {
-#ifdef MADV_HUGEPAGE
-  const auto start = reinterpret_cast<uintptr_t>(data);
-  const uintptr_t first = (start + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
-  const uintptr_t last = (start + size) & ~uintptr_t{kHugePage - 1};
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
-#endif
-}
-
-// kHugePage octets at a huge-page boundary.
-uint8_t* mapHugeBlock() {
-  uint8_t* raw = mapPages(2 * kHugePage);
-  const auto start = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
-  const size_t head = aligned - start;
-  if (head != 0) munmap(raw, head);
-  if (kHugePage - head != 0) munmap(raw + head + kHugePage, kHugePage - head);
-  uint8_t* block = raw + head;
-  adviseHugePages(block, kHugePage);
-  return block;
+// `size` rounded up to whole pages; 0 when that does not fit a size_t.
+size_t roundToPages(size_t size) {
+  const size_t page = pageSize();
+  if (size > std::numeric_limits<size_t>::max() - (page - 1)) return 0;
+  return (size + page - 1) / page * page;
 }
 
 }  // namespace
 
 ByteChunks::~ByteChunks() {
-  release();
+  if (m_data != nullptr) munmap(m_data, m_capacity);
 }
 
-void ByteChunks::release() {
-  for (const Block& block : m_blocks) munmap(block.data, block.capacity);
-  m_blocks.clear();
-  m_used = 0;
-  m_size = 0;
-}
-
-void ByteChunks::addBlock() {
-  m_blocks.reserve(m_blocks.size() + 1);
-  if (m_blocks.empty()) {
-    m_blocks.push_back({mapPages(kFirstBlock), kFirstBlock});
-  } else {
-    m_blocks.push_back({mapHugeBlock(), kHugePage});
+void ByteChunks::grow(size_t needed) {
+  size_t capacity = m_capacity == 0 ? kFirstCapacity : m_capacity;
+  while (capacity < needed) {
+    if (capacity > std::numeric_limits<size_t>::max() / 2) {
+      capacity = needed;
+      break;
+    }
+    capacity *= 2;
   }
-  m_used = 0;
+  capacity = roundToPages(capacity);
+  if (capacity == 0) throw std::bad_alloc();
+
+  void* data;
+  if (m_data == nullptr) {
+    data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  } else {
+#ifdef MREMAP_MAYMOVE
+    data = mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE);
+#else
+    data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data != MAP_FAILED) {
+      std::memcpy(data, m_data, m_size);
+      munmap(m_data, m_capacity);
+    }
+#endif
+  }
+  if (data == MAP_FAILED) throw std::bad_alloc();
+  m_data = static_cast<uint8_t*>(data);
+  m_capacity = capacity;
+
+#ifdef MADV_HUGEPAGE
+  // A hint, failures ignored. It covers the whole mapping: a flag on part of it would split it
+  // in two, and mremap moves only a single one. The flag moves with the mapping.
+  if (m_capacity >= kHugeFrom) madvise(m_data, m_capacity, MADV_HUGEPAGE);
+#endif
 }
 
 void ByteChunks::write(const uint8_t* data, size_t length) {
-  while (length != 0) {
-    if (m_blocks.empty() || m_used == m_blocks.back().capacity) addBlock();
-    const Block& block = m_blocks.back();
-    const size_t n = std::min(length, block.capacity - m_used);
-    std::memcpy(block.data + m_used, data, n);
-    m_used += n;
-    m_size += n;
-    data += n;
-    length -= n;
+  if (length == 0) return;
+  if (length > m_capacity - m_size) {
+    if (length > std::numeric_limits<size_t>::max() - m_size) throw std::bad_alloc();
+    grow(m_size + length);
   }
+  std::memcpy(m_data + m_size, data, length);
+  m_size += length;
 }
 
 void ByteChunks::readAll(InputStream& in) {
   for (;;) {
-    if (m_blocks.empty() || m_used == m_blocks.back().capacity) addBlock();
-    const Block& block = m_blocks.back();
-    const size_t n = in.read(block.data + m_used, block.capacity - m_used);
+    if (m_capacity - m_size < kMinRead) {
+      if (kMinRead > std::numeric_limits<size_t>::max() - m_size) throw std::bad_alloc();
+      grow(m_size + kMinRead);
+    }
+    const size_t n = in.read(m_data + m_size, m_capacity - m_size);
     if (n == 0) return;
-    m_used += n;
     m_size += n;
   }
 }
 
-std::vector<uint8_t> ByteChunks::take() {
-  std::vector<uint8_t> out;
-  out.reserve(m_size);
-  if (m_size >= 2 * kHugePage) adviseHugePages(out.data(), m_size);
-  size_t left = m_size;
-  for (Block& block : m_blocks) {
-    const size_t n = std::min(left, block.capacity);
-    out.insert(out.end(), block.data, block.data + n);
-    left -= n;
-    munmap(block.data, block.capacity);
-    block.capacity = 0;
+Buffer ByteChunks::take() {
+  if (m_data == nullptr) return Buffer();
+  size_t length = m_capacity;
+#ifdef MREMAP_MAYMOVE
+  // Give back the address space beyond the content (a 32-bit process has little of it).
+  const size_t used = std::max(roundToPages(m_size), pageSize());
+  if (used < m_capacity && mremap(m_data, m_capacity, used, 0) != MAP_FAILED) length = used;
+#endif
+  Buffer buffer = Buffer::adoptMapping(m_data, length, 0, m_size);
+  m_data = nullptr;
+  m_capacity = 0;
+  m_size = 0;
+  return buffer;
+}
+
+SharedBuffer readShared(InputStream& in) {
+  if (auto* descriptor = dynamic_cast<FdInputStream*>(&in)) {
+    if (std::optional<Buffer> file = Buffer::mapFile(descriptor->fd())) {
+      return std::make_shared<const Buffer>(std::move(*file));
+    }
   }
-  m_blocks.clear();
-  release();
-  return out;
+  ByteChunks chunks;
+  chunks.readAll(in);
+  return std::make_shared<const Buffer>(chunks.take());
 }
 
 }  // namespace ornavel::pgp::io

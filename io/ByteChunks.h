@@ -2,43 +2,44 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "io/Buffer.h"
+#include "io/ByteArrayInputStream.h"
 #include "io/InputStream.h"
 #include "io/OutputStream.h"
 
 namespace ornavel::pgp::io {
 
-// Collects bytes of unknown total length in blocks of their own pages, then hands them over as
-// one vector of exactly their size. A growing std::vector briefly holds its old and its new
-// buffer and ends up to twice as large as its content; here the peak is the content plus one
-// block, as each block is unmapped once it has been copied.
+// Collects bytes of unknown total length in one mapping that grows without copying (the kernel
+// moves its page tables), then hands the mapping itself over as a Buffer. A growing
+// std::vector briefly holds its old and its new buffer, and a vector of the exact size would
+// be a second copy; here the peak is the content, and only pages written to are ever touched.
 class ByteChunks final : public OutputStream {
  public:
   ByteChunks() = default;
+  ByteChunks(const ByteChunks&) = delete;
+  ByteChunks& operator=(const ByteChunks&) = delete;
   ~ByteChunks() override;
 
   using OutputStream::write;
   void write(const uint8_t* data, size_t length) override;
-  // Reads `in` to its end straight into the blocks.
+  // Reads `in` to its end straight into the mapping.
   void readAll(InputStream& in);
 
   size_t size() const { return m_size; }
-  // Everything written, in one vector; leaves this empty. Throws std::bad_alloc.
-  std::vector<uint8_t> take();
+  // Everything written; leaves this empty. Throws std::bad_alloc.
+  Buffer take();
 
  private:
-  struct Block {
-    uint8_t* data;
-    size_t capacity;
-  };
+  void grow(size_t needed);
 
-  void addBlock();
-  void release();
-
-  std::vector<Block> m_blocks;
-  size_t m_used = 0;  // octets in the last block
+  uint8_t* m_data = nullptr;
+  size_t m_capacity = 0;
   size_t m_size = 0;
 };
+
+// The whole rest of `in` as one shared buffer: a regular file on a descriptor stream is mapped
+// (nothing copied, no fresh pages), anything else is read into a growing mapping.
+SharedBuffer readShared(InputStream& in);
 
 }  // namespace ornavel::pgp::io

@@ -27,6 +27,7 @@ class FdInputStream final : public InputStream {
  public:
   explicit FdInputStream(int fd) : m_fd(fd) {}
   size_t read(uint8_t* buffer, size_t length) override;
+  int fd() const { return m_fd; }
 
  private:
   int m_fd;

@@ -9,7 +9,7 @@ namespace {
 io::ByteRange readWhole(io::InputStream& in) {
   std::vector<uint8_t> bytes;
   io::readAll(in, bytes);
-  return io::ByteRange(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+  return io::ByteRange(io::shareBytes(std::move(bytes)));
 }
 
 }  // namespace

@@ -15,15 +15,13 @@ namespace ornavel::pgp::mime {
 namespace {
 
 io::ByteRange readMessage(io::InputStream& in) {
-  io::ByteChunks chunks;
   try {
-    chunks.readAll(in);
+    return io::ByteRange(io::readShared(in));
   } catch (const io::OutOfMemoryError&) {
     throw;
   } catch (const io::Exception& e) {
     throw MessagingException("Error in input stream", e);
   }
-  return io::ByteRange(std::make_shared<const std::vector<uint8_t>>(chunks.take()));
 }
 
 // RFC 5322 3.6.4: unique on this host: the time, the process and a counter.

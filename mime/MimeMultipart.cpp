@@ -162,7 +162,7 @@ void MimeMultipart::parse() const {
     } catch (const io::Exception& e) {
       throw MessagingException("IO Error", e);
     }
-    data = io::ByteRange(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+    data = io::ByteRange(io::shareBytes(std::move(bytes)));
   }
 
   std::optional<std::string> boundary;

@@ -19,7 +19,7 @@ std::string readAllOf(io::InputStream& in) {
 
 TEST(ByteArrayDataSource, EveryStreamDeliversTheWholeArray) {
   Decryptor::ByteArrayDataSource source(
-      std::make_shared<const std::vector<uint8_t>>(bytes("-----BEGIN PGP SIGNATURE-----\n")),
+      io::shareBytes(bytes("-----BEGIN PGP SIGNATURE-----\n")),
       "application/pgp-signature");
   auto first = source.getInputStream();
   EXPECT_EQ(readAllOf(*first), "-----BEGIN PGP SIGNATURE-----\n");
@@ -31,7 +31,7 @@ TEST(ByteArrayDataSource, EveryStreamDeliversTheWholeArray) {
 }
 
 TEST(ByteArrayDataSource, EmptyArrayAndOutputStream) {
-  Decryptor::ByteArrayDataSource source(std::make_shared<const std::vector<uint8_t>>(), "x/y");
+  Decryptor::ByteArrayDataSource source(io::shareBytes({}), "x/y");
   uint8_t byte;
   EXPECT_EQ(source.getInputStream()->read(&byte, 1), 0u);
   for (int i = 0; i < 2; ++i) {

@@ -55,7 +55,7 @@ TEST(Streams, BufferedPeekAndReadByte) {
 }
 
 TEST(Streams, ByteRangeViewsShareOneBuffer) {
-  auto buffer = std::make_shared<const std::vector<uint8_t>>(test::bytes("header\r\n\r\nbody"));
+  auto buffer = shareBytes(test::bytes("header\r\n\r\nbody"));
   ByteRange whole(buffer);
   ByteRange body = whole.sub(10);
   EXPECT_EQ(body.data(), buffer->data() + 10);

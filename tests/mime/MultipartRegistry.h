@@ -31,7 +31,7 @@ inline void installMultipartRegistry() {
 class BytesSource final : public activation::DataSource {
  public:
   BytesSource(std::string bytes, std::string type)
-      : m_bytes(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end())),
+      : m_bytes(io::shareBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()))),
         m_type(std::move(type)) {}
   std::unique_ptr<io::InputStream> getInputStream() const override {
     return std::make_unique<io::SharedByteInputStream>(io::ByteRange(m_bytes));
@@ -46,7 +46,7 @@ class BytesSource final : public activation::DataSource {
 };
 
 inline io::ByteRange range(std::string_view text) {
-  return io::ByteRange(std::make_shared<const std::vector<uint8_t>>(text.begin(), text.end()));
+  return io::ByteRange(io::shareBytes(std::vector<uint8_t>(text.begin(), text.end())));
 }
 
 }  // namespace ornavel::pgp::mime::test

@@ -44,7 +44,7 @@ std::unique_ptr<PGPPublicKeyEncryptedData> entry(uint8_t algorithm, std::vector<
   auto packet = std::make_shared<EncryptedDataPacket>();
   packet->tag = tag;
   packet->body = std::make_unique<io::SharedByteInputStream>(
-      io::ByteRange(std::make_shared<const std::vector<uint8_t>>(body)));
+      io::ByteRange(io::shareBytes(body)));
   auto e = std::make_unique<PGPPublicKeyEncryptedData>(packet);
   e->algorithm = algorithm;
   e->keyID = 0x1122334455667788;
