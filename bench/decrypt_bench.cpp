@@ -263,7 +263,8 @@ void BM_RsaDecrypt(benchmark::State& state) {
   const auto key =
       openpgp::DecryptionKey::rsa(rsa.n, rsa.e, openpgp::SecureBytes(rsa.d.begin(), rsa.d.end()),
                                   openpgp::SecureBytes(rsa.p.begin(), rsa.p.end()),
-                                  openpgp::SecureBytes(rsa.q.begin(), rsa.q.end()));
+                                  openpgp::SecureBytes(rsa.q.begin(), rsa.q.end()),
+                                  openpgp::SecureBytes(rsa.u.begin(), rsa.u.end()));
   for (auto _ : state) {
     benchmark::DoNotOptimize(key->decryptPkcs1(values, "failed").size());
   }

@@ -2,6 +2,8 @@
 
 #include <botan/bigint.h>
 #include <botan/block_cipher.h>
+#include <botan/der_enc.h>
+#include <botan/divide.h>
 #include <botan/dl_group.h>
 #include <botan/elgamal.h>
 #include <botan/hash.h>
@@ -240,21 +242,41 @@ DecryptionKey::~DecryptionKey() = default;
 std::unique_ptr<DecryptionKey> DecryptionKey::rsa(const std::vector<uint8_t>& n,
                                                   const std::vector<uint8_t>& e,
                                                   const SecureBytes& d, const SecureBytes& p,
-                                                  const SecureBytes& q) {
+                                                  const SecureBytes& q, const SecureBytes& u) {
   try {
     const auto bn = toBigInt(n.data(), n.size());
     const auto be = toBigInt(e.data(), e.size());
     const Botan::BigInt bd(d.data(), d.size());
     const Botan::BigInt bp(p.data(), p.size());
     const Botan::BigInt bq(q.data(), q.size());
+    const Botan::BigInt bu(u.data(), u.size());
     // The library trusts its inputs; values that do not make a key would give wrong results
     // (or fail deep inside) rather than a clear error.
-    if (bp <= 1 || bq <= 1 || bp.is_even() || bq.is_even() || be <= 1 || bd <= 1 || bp * bq != bn) {
+    if (bp <= 1 || bq <= 1 || bp.is_even() || bq.is_even() || be <= 1 || bd <= 1 || bu <= 0 ||
+        bu >= bq || bp * bq != bn) {
       throw PGPException("invalid RSA secret key");
     }
-    // The library computes its own CRT values from p, q and d.
+    // Built from a PKCS#1 RSAPrivateKey with every CRT value given, the library computes none
+    // itself: its coefficient q'^-1 mod p' is OpenPGP's u with the primes swapped (p' = q,
+    // q' = p). A u that does not fit the primes fails the library's check of every result
+    // against the public key, so no wrong value ever leaves a decryption.
+    const Botan::BigInt& primeP = bq;
+    const Botan::BigInt& primeQ = bp;
+    const Botan::secure_vector<uint8_t> encoded = Botan::DER_Encoder()
+                                                      .start_cons(Botan::SEQUENCE)
+                                                      .encode(size_t{0})
+                                                      .encode(bn)
+                                                      .encode(be)
+                                                      .encode(bd)
+                                                      .encode(primeP)
+                                                      .encode(primeQ)
+                                                      .encode(Botan::ct_modulo(bd, primeP - 1))
+                                                      .encode(Botan::ct_modulo(bd, primeQ - 1))
+                                                      .encode(bu)
+                                                      .end_cons()
+                                                      .get_contents();
     std::unique_ptr<Impl> impl(new Impl);
-    impl->key.reset(new Botan::RSA_PrivateKey(bp, bq, be, bd, bn));
+    impl->key.reset(new Botan::RSA_PrivateKey(Botan::AlgorithmIdentifier(), encoded));
     impl->rsa = true;
     return std::unique_ptr<DecryptionKey>(new DecryptionKey(std::move(impl)));
   } catch (const PGPException&) {

@@ -103,9 +103,11 @@ size_t decodeS2kCount(uint8_t coded);
 class DecryptionKey final {
  public:
   // Throws PGPException when the values do not make a key.
+  // `u` is p^-1 mod q (RFC 4880 5.5.3).
   static std::unique_ptr<DecryptionKey> rsa(const std::vector<uint8_t>& n,
                                             const std::vector<uint8_t>& e, const SecureBytes& d,
-                                            const SecureBytes& p, const SecureBytes& q);
+                                            const SecureBytes& p, const SecureBytes& q,
+                                            const SecureBytes& u);
   static std::unique_ptr<DecryptionKey> elGamal(const std::vector<uint8_t>& p,
                                                 const std::vector<uint8_t>& g,
                                                 const SecureBytes& x);

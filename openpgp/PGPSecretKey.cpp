@@ -183,7 +183,8 @@ std::unique_ptr<PGPPrivateKey> PGPSecretKey::extractPrivateKey(
       if (publicMpis.size() < 2) {
         throw PGPException("malformed RSA public key");
       }
-      key = DecryptionKey::rsa(publicMpis[0], publicMpis[1], secret[0], secret[1], secret[2]);
+      key = DecryptionKey::rsa(publicMpis[0], publicMpis[1], secret[0], secret[1], secret[2],
+                               secret[3]);
       break;
     case kElGamalEncryptOnly:
     case kElGamalGeneral:

@@ -152,7 +152,8 @@ TEST(CryptoTest, RsaPkcs1Decryption) {
   const auto& key = test::rsaKey(1);
   const auto rsa = DecryptionKey::rsa(key.n, key.e, SecureBytes(key.d.begin(), key.d.end()),
                                       SecureBytes(key.p.begin(), key.p.end()),
-                                      SecureBytes(key.q.begin(), key.q.end()));
+                                      SecureBytes(key.q.begin(), key.q.end()),
+                                      SecureBytes(key.u.begin(), key.u.end()));
   EXPECT_TRUE(rsa->isRsa());
   const Bytes message = {7, 1, 2, 3, 4};
   const auto plain = rsa->decryptPkcs1(test::rsaEncrypt(key, message), "failed");
@@ -172,10 +173,28 @@ TEST(CryptoTest, RsaPkcs1Decryption) {
   const auto& other = test::rsaKey(2);
   EXPECT_THROW(DecryptionKey::rsa(key.n, key.e, SecureBytes(key.d.begin(), key.d.end()),
                                   SecureBytes(other.p.begin(), other.p.end()),
-                                  SecureBytes(key.q.begin(), key.q.end())),
+                                  SecureBytes(key.q.begin(), key.q.end()),
+                                  SecureBytes(key.u.begin(), key.u.end())),
                PGPException);
-  EXPECT_THROW(DecryptionKey::rsa(key.n, key.e, SecureBytes{1}, SecureBytes{}, SecureBytes{}),
+  EXPECT_THROW(DecryptionKey::rsa(key.n, key.e, SecureBytes{1}, SecureBytes{}, SecureBytes{},
+                                  SecureBytes{1}),
                PGPException);
+  // A u that is not p^-1 mod q (here q^-1 mod p, the other convention): refused where it is out
+  // of range, and otherwise caught by the check of the result, never a wrong session key.
+  const SecureBytes p(key.p.begin(), key.p.end()), q(key.q.begin(), key.q.end());
+  const SecureBytes d(key.d.begin(), key.d.end());
+  EXPECT_THROW(DecryptionKey::rsa(key.n, key.e, d, p, q, SecureBytes{}), PGPException);
+  EXPECT_THROW(DecryptionKey::rsa(key.n, key.e, d, p, q, q), PGPException);
+  for (const Bytes& wrongU : {Bytes{1}, Bytes{2}, Bytes(key.u.begin(), key.u.end() - 1)}) {
+    const auto wrong =
+        DecryptionKey::rsa(key.n, key.e, d, p, q, SecureBytes(wrongU.begin(), wrongU.end()));
+    try {
+      wrong->decryptPkcs1(test::rsaEncrypt(key, message), "the one message");
+      FAIL();
+    } catch (const PGPException& e) {
+      EXPECT_EQ(e.message(), "the one message");
+    }
+  }
 }
 
 TEST(CryptoTest, ElGamalPkcs1Decryption) {
