@@ -23,6 +23,9 @@ constexpr size_t kHugePage = size_t{2} << 20;
 // 4 KiB page is most of the cost of fresh memory. Below it, a partly used huge page would be
 // cleared in full for little.
 constexpr size_t kHugeFrom = size_t{4} << 20;
+// Doubling stops here: a 32-bit process has little address space to spare, and growing costs
+// little either way (page tables move, no data).
+constexpr size_t kLargestStep = size_t{64} << 20;
 // Reads straight into the mapping ask for at least this much.
 constexpr size_t kMinRead = size_t{64} << 10;
 
@@ -50,11 +53,12 @@ ByteChunks::~ByteChunks() {
 void ByteChunks::grow(size_t needed) {
   size_t capacity = m_capacity == 0 ? kFirstCapacity : m_capacity;
   while (capacity < needed) {
-    if (capacity > std::numeric_limits<size_t>::max() / 2) {
+    const size_t step = std::min(capacity, kLargestStep);
+    if (capacity > std::numeric_limits<size_t>::max() - step) {
       capacity = needed;
       break;
     }
-    capacity *= 2;
+    capacity += step;
   }
   capacity = roundToPages(capacity);
   if (capacity == 0) throw std::bad_alloc();
