@@ -113,11 +113,11 @@ void ByteChunks::readAll(InputStream& in) {
 Buffer ByteChunks::take() {
   if (m_data == nullptr) return Buffer();
   size_t length = m_capacity;
-#ifdef MREMAP_MAYMOVE
-  // Give back the address space beyond the content (a 32-bit process has little of it).
+  // Give back the address space beyond the content (a 32-bit process has little of it). Unmapping
+  // the tail rather than shrinking with mremap: qemu's user-mode emulation, which runs the 32-bit
+  // test suite, loses track of pages that a shrinking mremap gives back.
   const size_t used = std::max(roundToPages(m_size), pageSize());
-  if (used < m_capacity && mremap(m_data, m_capacity, used, 0) != MAP_FAILED) length = used;
-#endif
+  if (used < m_capacity && munmap(m_data + used, m_capacity - used) == 0) length = used;
   Buffer buffer = Buffer::adoptMapping(m_data, length, 0, m_size);
   m_data = nullptr;
   m_capacity = 0;
