@@ -26,17 +26,8 @@ constexpr std::array<int8_t, 256> kTable = makeTable();
 }  // namespace
 
 Base64DecoderStream::Base64DecoderStream(std::unique_ptr<io::InputStream> source)
-    : m_source(std::move(source)), m_in(kBlock), m_out(kBlock / 4 * 3 + 3) {}
-
-size_t Base64DecoderStream::read(uint8_t* buffer, size_t length) {
-  if (length == 0) return 0;
-  while (m_outPosition == m_outLimit) {
-    if (!decodeBlock()) return 0;
-  }
-  const size_t count = std::min(length, m_outLimit - m_outPosition);
-  std::memcpy(buffer, m_out.data() + m_outPosition, count);
-  m_outPosition += count;
-  return count;
+    : BlockDecoderStream(std::move(source), kBlock) {
+  m_out.resize(kBlock / 4 * 3 + 3);
 }
 
 bool Base64DecoderStream::decodeBlock() {

@@ -30,18 +30,7 @@ inline bool isBlank(uint8_t c) {
 }  // namespace
 
 QuotedPrintableDecoderStream::QuotedPrintableDecoderStream(std::unique_ptr<io::InputStream> source)
-    : m_source(std::move(source)), m_in(kBlock) {}
-
-size_t QuotedPrintableDecoderStream::read(uint8_t* buffer, size_t length) {
-  if (length == 0) return 0;
-  while (m_outPosition == m_outLimit) {
-    if (!decodeBlock()) return 0;
-  }
-  const size_t count = std::min(length, m_outLimit - m_outPosition);
-  std::memcpy(buffer, m_out.data() + m_outPosition, count);
-  m_outPosition += count;
-  return count;
-}
+    : BlockDecoderStream(std::move(source), kBlock) {}
 
 bool QuotedPrintableDecoderStream::decodeBlock() {
   if (m_ended) return false;

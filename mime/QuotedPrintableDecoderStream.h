@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "io/InputStream.h"
+#include "mime/BlockDecoderStream.h"
 
 namespace ornavel::pgp::mime {
 
@@ -13,23 +13,16 @@ namespace ornavel::pgp::mime {
 // soft line breaks before CR LF, LF or a lone CR (blanks between the "=" and the line end
 // allowed), an "=" that starts neither kept as it is. Line ends pass unchanged; blanks at the
 // end of a line are dropped as transport padding (rule 3).
-class QuotedPrintableDecoderStream final : public io::InputStream {
+class QuotedPrintableDecoderStream final : public BlockDecoderStream {
  public:
   explicit QuotedPrintableDecoderStream(std::unique_ptr<io::InputStream> source);
-
-  size_t read(uint8_t* buffer, size_t length) override;
 
  private:
   enum class State { kText, kEquals, kEqualsHex, kEqualsBlanks, kSoftCR };
 
-  bool decodeBlock();
+  bool decodeBlock() override;
   void endData();
 
-  std::unique_ptr<io::InputStream> m_source;
-  std::vector<uint8_t> m_in;
-  std::vector<uint8_t> m_out;
-  size_t m_outPosition = 0;
-  size_t m_outLimit = 0;
   State m_state = State::kText;
   uint8_t m_firstHex = 0;
   std::string m_blanks;  // blanks not yet known to be inside a line

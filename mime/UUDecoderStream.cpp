@@ -21,19 +21,8 @@ inline unsigned sextet(char c) {
 }  // namespace
 
 UUDecoderStream::UUDecoderStream(std::unique_ptr<io::InputStream> source)
-    : m_source(std::move(source)), m_in(kBlock) {
+    : BlockDecoderStream(std::move(source), kBlock) {
   m_line.reserve(kLineKept);
-}
-
-size_t UUDecoderStream::read(uint8_t* buffer, size_t length) {
-  if (length == 0) return 0;
-  while (m_outPosition == m_out.size()) {
-    if (!decodeBlock()) return 0;
-  }
-  const size_t count = std::min(length, m_out.size() - m_outPosition);
-  std::memcpy(buffer, m_out.data() + m_outPosition, count);
-  m_outPosition += count;
-  return count;
 }
 
 bool UUDecoderStream::decodeBlock() {
@@ -41,6 +30,7 @@ bool UUDecoderStream::decodeBlock() {
   if (m_state == State::kDone) return false;
   m_out.clear();
   m_outPosition = 0;
+  m_outLimit = 0;
   const size_t got = m_source->read(m_in.data(), m_in.size());
   if (got == 0) {
     if (m_lineLength > 0) endLine();
@@ -74,6 +64,7 @@ bool UUDecoderStream::decodeBlock() {
       ++m_lineLength;
     }
   }
+  m_outLimit = m_out.size();
   // The lines decoded before a failure are delivered first.
   if (m_state == State::kFailed && m_out.empty()) throw io::IOException(m_failure);
   return true;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "io/InputStream.h"
+#include "mime/BlockDecoderStream.h"
 
 namespace ornavel::pgp::mime {
 
@@ -13,24 +13,18 @@ namespace ornavel::pgp::mime {
 // each line carries its decoded length in its first character, up to a line of length zero
 // and the "end" line. A missing begin or end line, or a line shorter than its length says,
 // fails with io::IOException.
-class UUDecoderStream final : public io::InputStream {
+class UUDecoderStream final : public BlockDecoderStream {
  public:
   explicit UUDecoderStream(std::unique_ptr<io::InputStream> source);
-
-  size_t read(uint8_t* buffer, size_t length) override;
 
  private:
   enum class State { kPrefix, kBody, kAfterZero, kDone, kFailed };
 
-  bool decodeBlock();
+  bool decodeBlock() override;
   void endLine();
   void decodeLine();
   void fail(const char* message);
 
-  std::unique_ptr<io::InputStream> m_source;
-  std::vector<uint8_t> m_in;
-  std::vector<uint8_t> m_out;
-  size_t m_outPosition = 0;
   std::string m_line;       // the first kLineKept characters of the line under way
   size_t m_lineLength = 0;  // its full length
   bool m_afterCR = false;   // a CR ended the last line; an LF right after belongs to it
