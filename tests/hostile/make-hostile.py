@@ -14,17 +14,17 @@ built here. Needs only Python's standard library and the openssl command (for AE
                           ZLIB compressed (twice, after a one-pass signature list, for 100000)
 """
 import hashlib
-import importlib.util
 import os
+import runpy
+import types
 import subprocess
 import zlib
 import bz2
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "data")
-spec = importlib.util.spec_from_file_location("fixture_tools", os.path.join(DATA, "fixture-tools.py"))
-tools = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(tools)
+# fixture-tools.py has a hyphen in its name, so it is loaded by path, not imported.
+tools = types.SimpleNamespace(**runpy.run_path(os.path.join(DATA, "fixture-tools.py")))
 
 GIB = 1 << 30
 CHUNK = 1 << 24
